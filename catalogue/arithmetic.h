@@ -1,0 +1,47 @@
+// Extended-precision arithmetic with the checks the conversion relies on.
+//
+// Intermediate results are x87 extended (64-bit significand); values kept
+// between steps are doubles. Storing a value too large for a double is a
+// floating-point overflow, rounding a value outside the signed 64-bit range
+// to an integer is an invalid operation; both end the run. Underflow and loss
+// of precision pass silently.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tavirconv {
+
+using extended = long double;
+static_assert(sizeof(extended) >= 10 && __LDBL_MANT_DIG__ == 64,
+              "the conversion arithmetic needs the x87 extended format");
+
+// The extended values nearest to the true constants.
+inline constexpr extended two_pi = 6.283185307179586476925286766559005768L;
+inline constexpr extended half_pi = 1.570796326794896619231321691639751442L;
+inline constexpr extended radians_per_degree = 0.01745329251994329576923690768488612713L;
+
+enum class fp_fault : std::uint8_t { none, invalid_operation, division_by_zero, overflow };
+
+// The message the error box shows for a fault.
+const char* fp_fault_message(fp_fault fault);
+
+// An error that ends a run, carrying the message its error box shows
+// (without the closing full stop).
+class run_error : public std::runtime_error {
+public:
+    explicit run_error(const std::string& message) : std::runtime_error(message) {}
+};
+
+[[noreturn]] void raise_fp_fault(fp_fault fault);
+
+// Rounds an extended result to a double. Sets `fault` to overflow (and
+// returns 0) when the result is beyond the double range.
+double to_double(extended x, fp_fault& fault);
+
+// Rounds to the nearest integer, halves to the even neighbour. Sets `fault`
+// to invalid_operation (and returns 0) outside the signed 64-bit range.
+std::int64_t round_to_int64(extended x, fp_fault& fault);
+
+}  // namespace tavirconv

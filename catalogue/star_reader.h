@@ -1,0 +1,60 @@
+// Reading stars from the line store: the scan that both catalogue readers
+// share, driven by the layout of their catalogue.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "catalogue/arithmetic.h"
+#include "catalogue/catalogue_layout.h"
+#include "catalogue/catalogue_star.h"
+#include "catalogue/spectral_code.h"
+
+namespace tavirconv {
+
+class line_store;
+class window_operations;
+
+// Everything that reading one star line gives, computed without side
+// effects, so that a band pass can replay it.
+struct star_line_reading {
+    catalogue_star star;  // magnitude_tenths is 999 when a conversion failed
+    spectral_lookup spectral;  // spectral.letter_unknown: a diagnostic is due
+    // An arithmetic error that reading the line raises. It stops the reading
+    // where it occurs: before the spectral class is looked up, unless
+    // `fault_after_class` is set.
+    fp_fault fault = fp_fault::none;
+    bool fault_after_class = false;
+};
+
+// Reads a line that is a star line of `layout`, carrying the position to
+// `epoch`.
+star_line_reading read_star_line(std::string_view line, const catalogue_layout& layout,
+                                 double epoch);
+
+// The reader state that a pass hands to its reader.
+struct reader_position {
+    const line_store& store;
+    std::int32_t line_cursor;
+    double band_start;
+    double band_width;
+};
+
+// The next star of the current band, from line_cursor on; line_cursor is
+// left on the line after the last one examined. magnitude_tenths is 1000
+// when the store ended without a star of the band. Writes the diagnostic of
+// an unknown spectral letter through `ops` for every star line examined, and
+// throws run_error for an arithmetic error. Call only while line_cursor is
+// below the store's count.
+catalogue_star next_star(const catalogue_layout& layout, reader_position& position, double epoch,
+                         window_operations& ops);
+
+inline catalogue_star next_sao_star(reader_position& position, double epoch, window_operations& ops) {
+    return next_star(sao_layout, position, epoch, ops);
+}
+
+inline catalogue_star next_ppm_star(reader_position& position, double epoch, window_operations& ops) {
+    return next_star(ppm_layout, position, epoch, ops);
+}
+
+}  // namespace tavirconv

@@ -1,0 +1,89 @@
+#include "cli/cli_front_end.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace tavirconv {
+
+std::atomic<bool> interrupt_requested{false};
+
+namespace {
+
+// Writes all of it, or gives up on the first error.
+bool write_fully(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+cli_front_end::cli_front_end(cli_settings settings)
+    : settings_(std::move(settings)),
+      stderr_is_terminal_(::isatty(2) == 1),
+      stdout_is_terminal_(::isatty(1) == 1) {}
+
+cli_front_end::~cli_front_end() { flush_diagnostics(); }
+
+bool cli_front_end::is_checked(toggle t) {
+    switch (t) {
+    case toggle::sao_catalogue: return settings_.sao;
+    case toggle::ppm_catalogue: return !settings_.sao;
+    case toggle::powerdown_enabled: return false;
+    default: return t == settings_.step;
+    }
+}
+
+std::string cli_front_end::text_of(edit_box box) {
+    switch (box) {
+    case edit_box::epoch: return settings_.epoch;
+    case edit_box::sao_catalogue:
+        return settings_.sao && !settings_.input.empty() ? settings_.input : "sao_complete.txt";
+    case edit_box::ppm_catalogue:
+        return !settings_.sao && !settings_.input.empty() ? settings_.input : "ppm_complete.txt";
+    }
+    return {};
+}
+
+void cli_front_end::set_status_text(const std::string& text) {
+    if (stderr_is_terminal_) {
+        // One live line, rewritten after every band.
+        write_fully(2, "\r" + text + "\x1b[K");
+        live_line_open_ = true;
+    } else {
+        write_fully(2, text + "\n");
+    }
+}
+
+void cli_front_end::end_progress() {
+    if (live_line_open_) write_fully(2, "\n");
+    live_line_open_ = false;
+}
+
+void cli_front_end::show_message(const std::string& text, const std::string&, message_icon) {
+    end_progress();
+    write_fully(2, text + "\n");
+}
+
+void cli_front_end::beep() {
+    if (stderr_is_terminal_) write_fully(2, "\a");
+}
+
+void cli_front_end::write_diagnostic(std::string_view line) {
+    if (stdout_broken_) return;
+    stdout_buffer_.append(line);
+    if (stdout_is_terminal_ || stdout_buffer_.size() >= 65536) flush_diagnostics();
+}
+
+void cli_front_end::flush_diagnostics() {
+    if (stdout_broken_ || stdout_buffer_.empty()) return;
+    // A diagnostic that cannot be written is dropped; the run goes on.
+    if (!write_fully(1, stdout_buffer_)) stdout_broken_ = true;
+    stdout_buffer_.clear();
+}
+
+}  // namespace tavirconv

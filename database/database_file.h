@@ -1,0 +1,49 @@
+// Creating the star database file and appending records to it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/star_database.h"
+
+namespace tavirconv {
+
+// Creates (or truncates) the file and writes the header with one write
+// request, then closes it. Returns the count of bytes that write reported.
+// Raises the I/O error when a step fails.
+std::size_t create_database(const std::string& file_name, std::string_view header);
+
+// The file as one band pass holds it: opened for appending at the pass's
+// first record, closed at its end. Records are gathered and written in
+// blocks; a write that comes up short is completed, and after a failed one
+// the file ends with the last whole record.
+class database_appender {
+public:
+    explicit database_appender(std::string file_name, std::size_t block_records = 4096);
+    ~database_appender();
+    database_appender(const database_appender&) = delete;
+    database_appender& operator=(const database_appender&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    // Opens the existing file for reading and writing, positioned at its end.
+    void open();
+    // Adds a record; opens the file first if this pass has not yet.
+    void append(const star_record& record);
+    // Writes every gathered record to the file.
+    void flush();
+    // Writes what is gathered and closes the file, if this pass opened it.
+    void close();
+
+private:
+    void write_out(const std::uint8_t* data, std::size_t size);
+    void close_quietly();
+
+    std::string file_name_;
+    std::size_t block_bytes_;
+    int fd_ = -1;
+    std::vector<std::uint8_t> pending_;
+};
+
+}  // namespace tavirconv

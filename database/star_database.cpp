@@ -1,0 +1,60 @@
+#include "database/star_database.h"
+
+#include <cmath>
+
+namespace tavirconv {
+
+std::string database_file_name(catalogue_kind kind) {
+    return kind == catalogue_kind::sao ? "sao_tavr.dat" : "ppm_tavr.dat";
+}
+
+std::string build_header(catalogue_kind kind, std::string_view epoch_text) {
+    std::string header = kind == catalogue_kind::sao ? "SAO catalogue, equinox J2000, epoch="
+                                                     : "PPM catalogue, equinox J2000, epoch=";
+    header += epoch_text.substr(0, header_size - header.size());
+    header += kind == catalogue_kind::sao
+                  ? ", 257474 stars, For TAVIR 2015-6-3, (catalogue 1131A)"
+                  : ", 468861 stars, For TAVIR 2015-6-3, (catalogues 1146,1193,1206,1208)";
+    // The descriptor ends in spaces up to 237 characters; the header takes
+    // the first 111 characters of it all.
+    header.resize(header_size, ' ');
+    return header;
+}
+
+double normalise_angle(double x) {
+    // Angles within a few dozen turns are brought into range one turn at a
+    // time, each step rounded to a double. Larger ones are reduced by the
+    // exact remainder first, so that no angle takes long.
+    constexpr extended loop_limit = 64 * two_pi;
+    if (std::fabs(x) > loop_limit) x = static_cast<double>(std::fmod(static_cast<extended>(x), two_pi));
+    while (x < 0) x = static_cast<double>(x + two_pi);
+    while (x > two_pi) x = static_cast<double>(x - two_pi);
+    return x;
+}
+
+star_record encode_star(const catalogue_star& star, fp_fault& fault) {
+    star_record r{};
+    const auto put24 = [&r](std::size_t at, std::uint64_t v) {
+        r[at] = static_cast<std::uint8_t>(v & 0xFF);
+        r[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+        r[at + 2] = static_cast<std::uint8_t>((v >> 16) & 0xFF);
+    };
+    put24(0, static_cast<std::uint32_t>(star.catalogue_number));
+    const std::int64_t ra_code =
+        round_to_int64(static_cast<extended>(normalise_angle(star.ra)) * 16777215 / two_pi, fault);
+    put24(3, static_cast<std::uint64_t>(ra_code));
+    const std::int64_t dec_code = round_to_int64(8388607 * static_cast<extended>(star.dec) / half_pi, fault);
+    put24(6, static_cast<std::uint64_t>(dec_code));
+    r[9] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(star.magnitude_tenths) & 0xFF);
+    r[10] = star.class_code;
+    return r;
+}
+
+star_record encode_star(const catalogue_star& star) {
+    fp_fault fault = fp_fault::none;
+    star_record r = encode_star(star, fault);
+    if (fault != fp_fault::none) raise_fp_fault(fault);
+    return r;
+}
+
+}  // namespace tavirconv

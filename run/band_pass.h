@@ -1,0 +1,45 @@
+// One band pass: every star of the current band, in catalogue order,
+// appended to the star database file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "catalogue/catalogue_layout.h"
+
+namespace tavirconv {
+
+class line_store;
+class window_operations;
+
+// The first lines of a catalogue file are its header and never examined.
+inline constexpr std::int32_t first_examined_line = 44;
+
+struct pass_setting {
+    window_operations& ops;
+    const line_store& store;
+    const catalogue_layout& layout;
+    double epoch;
+    std::string file_name;
+};
+
+class band_pass {
+public:
+    virtual ~band_pass() = default;
+    // Appends the band's stars and adds their count to `stars_done`. The
+    // diagnostics of unknown spectral letters come once per examined star
+    // line, in line order; an arithmetic or I/O error ends the pass where
+    // the scan meets it, after the records before it are in the file.
+    virtual void write_band(double band_start, double band_width, std::int32_t& stars_done) = 0;
+};
+
+// Asks the reader for one star after another over the whole store, and
+// writes each record with a write request of its own.
+std::unique_ptr<band_pass> make_straightforward_pass(const pass_setting& setting);
+
+// Reads every line once, up front, and replays the outcome for each band:
+// the same records, diagnostics and errors at a fraction of the cost.
+std::unique_ptr<band_pass> make_scanned_pass(const pass_setting& setting);
+
+}  // namespace tavirconv

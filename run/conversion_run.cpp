@@ -1,0 +1,98 @@
+#include "run/conversion_run.h"
+
+#include "catalogue/field_conversion.h"
+#include "catalogue/line_store.h"
+#include "database/database_file.h"
+#include "run/band_pass.h"
+#include "run/band_schedule.h"
+
+namespace tavirconv {
+
+namespace {
+
+double sort_step_of(window_operations& ops) {
+    if (ops.is_checked(toggle::sort_tenth)) return 0.1;
+    if (ops.is_checked(toggle::sort_one)) return 1.0;
+    if (ops.is_checked(toggle::sort_three)) return 3.0;
+    return 25.0;
+}
+
+constexpr std::int32_t powerdown_threshold = 100;
+
+}  // namespace
+
+std::string error_box_text(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
+
+run_result start_run(window_operations& ops, line_store& store, const run_options& options) {
+    run_result result;
+    std::int32_t& stars_done = result.stars_done;
+    try {
+        const double sort_step = sort_step_of(ops);
+
+        const std::string epoch_text = ops.text_of(edit_box::epoch);
+        const real_conversion epoch = convert_real_field(epoch_text);
+        if (epoch.fault != fp_fault::none) raise_fp_fault(epoch.fault);
+        if (!epoch.ok) {
+            ops.flag_epoch(true);
+            result.ending = run_ending::epoch_rejected;
+            return result;
+        }
+        ops.flag_epoch(false);
+
+        const double max_magnitude = static_cast<double>(static_cast<extended>(ops.spin_position()) / 10);
+        const catalogue_kind kind =
+            ops.is_checked(toggle::sao_catalogue) ? catalogue_kind::sao : catalogue_kind::ppm;
+
+        // The catalogue is read before the database file is touched, so an
+        // unreadable catalogue leaves an existing database as it was.
+        const std::string catalogue =
+            ops.text_of(kind == catalogue_kind::sao ? edit_box::sao_catalogue : edit_box::ppm_catalogue);
+        if (!load_catalogue(catalogue, store, ops)) {
+            result.ending = run_ending::load_failed;
+            return result;
+        }
+
+        const std::string file_name = database_file_name(kind);
+        if (create_database(file_name, build_header(kind, epoch_text)) < header_size) {
+            ops.show_message("ERROR !!! Can\"t create file files. Close TAVIR", "Error", message_icon::error);
+            result.ending = run_ending::header_short;
+            return result;
+        }
+
+        const pass_setting setting{ops, store, layout_of(kind), epoch.value, file_name};
+        const auto pass = options.straightforward ? make_straightforward_pass(setting)
+                                                  : make_scanned_pass(setting);
+        band_schedule schedule(sort_step, max_magnitude);
+        do {
+            const band b = schedule.current();
+            pass->write_band(b.start, b.width, stars_done);
+            if (ops.stop_key_down()) {
+                result.ending = run_ending::stopped;
+                return result;
+            }
+            const std::string progress = progress_line(b, stars_done);
+            ops.set_status_text(progress);
+            ops.set_caption(progress);
+        } while (schedule.advance());
+
+        if (ops.is_checked(toggle::powerdown_enabled) && stars_done > powerdown_threshold) {
+            ops.set_status_text(ops.power_down());
+        } else {
+            ops.show_message("Ready.   Stars done:" + std::to_string(stars_done), "Ready",
+                             message_icon::information);
+        }
+        result.ending = run_ending::completed;
+    } catch (const run_error& e) {
+        result.ending = run_ending::failed;
+        result.error_text = error_box_text(e.what());
+    } catch (const std::bad_alloc&) {
+        result.ending = run_ending::failed;
+        result.error_text = error_box_text("Out of memory");
+    }
+    return result;
+}
+
+}  // namespace tavirconv

@@ -1,0 +1,44 @@
+// The conversion run: what the Start button does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "run/window_operations.h"
+
+namespace tavirconv {
+
+class line_store;
+
+enum class run_ending {
+    completed,       // every band written; "Ready" box or power-down done
+    epoch_rejected,  // epoch1 flagged red; nothing else happened
+    load_failed,     // catalogue unreadable; beep and caption; file untouched
+    header_short,    // header write came up short; "Error" box shown
+    stopped,         // stop key held at the end of a band: end the program
+    failed,          // an error ended the run; error_text is the error box text
+};
+
+struct run_result {
+    run_ending ending = run_ending::completed;
+    std::int32_t stars_done = 0;
+    // For run_ending::failed: the error's message with the closing full stop,
+    // exactly as the error box shows it.
+    std::string error_text;
+};
+
+struct run_options {
+    // Run every band as its own scan through the reader, one write request
+    // per record. Slow; the same observable result as the default path.
+    bool straightforward = false;
+};
+
+// Runs one conversion from the settings in the window. The line store is
+// the window's; it is replaced by the catalogue's lines.
+run_result start_run(window_operations& ops, line_store& store, const run_options& options = {});
+
+// The text an error box shows for an error message: the message, with a
+// full stop added when it is not empty and its last character sorts after '.'.
+std::string error_box_text(const std::string& message);
+
+}  // namespace tavirconv
