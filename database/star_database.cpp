@@ -26,7 +26,11 @@ double normalise_angle(double x) {
     // time, each step rounded to a double. Larger ones are reduced by the
     // exact remainder first, so that no angle takes long.
     constexpr extended loop_limit = 64 * two_pi;
-    if (std::fabs(x) > loop_limit) x = static_cast<double>(std::fmod(static_cast<extended>(x), two_pi));
+    if (std::fabs(x) > loop_limit) {
+        extended r = std::fmod(static_cast<extended>(x), two_pi);
+        if (r < 0) r += two_pi;
+        x = static_cast<double>(r);
+    }
     while (x < 0) x = static_cast<double>(x + two_pi);
     while (x > two_pi) x = static_cast<double>(x - two_pi);
     return x;

@@ -1,0 +1,104 @@
+#include "catalogue/line_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "recording_front_end.h"
+
+namespace tavirconv {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& bytes) {
+    line_store store;
+    store.assign(bytes);
+    std::vector<std::string> by_index, by_scan;
+    for (std::int32_t i = 0; i < store.count(); ++i) by_index.emplace_back(store.line(i));
+    store.for_each_line(0, [&](std::int32_t, std::string_view l) { by_scan.emplace_back(l); });
+    EXPECT_EQ(by_index, by_scan);
+    return by_index;
+}
+
+TEST(LineStore, SplitsAtEveryKindOfBreak) {
+    using v = std::vector<std::string>;
+    const std::pair<std::string, v> cases[] = {
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\n", {"a"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"a", {"a"}},
+        {"", {}},
+        {"\r\r\r", {"", "", ""}},
+        {"\n", {""}},
+        {std::string("one\ntwo\nth\0ree\nfour", 19), {"one", "two", "th"}},
+        {std::string("\0abc", 4), {}},
+        {"tab\there", {"tab\there"}},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        EXPECT_EQ(lines_of(bytes), expected);
+    }
+}
+
+class LoadCatalogue : public ::testing::Test {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("tavirconv-load-" + std::to_string(::getpid()));
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(LoadCatalogue, ReplacesTheStoreWithTheFileLines) {
+    std::ofstream(dir / "first.txt", std::ios::binary) << "a\r\nb\r\nc";
+    std::ofstream(dir / "second.txt", std::ios::binary) << "x\ny";
+    line_store store;
+    testing::recording_front_end ops;
+    ASSERT_TRUE(load_catalogue((dir / "first.txt").string(), store, ops));
+    EXPECT_EQ(store.count(), 3);
+    ASSERT_TRUE(load_catalogue((dir / "second.txt").string(), store, ops));
+    ASSERT_EQ(store.count(), 2);
+    EXPECT_EQ(store.line(1), "y");
+    EXPECT_EQ(ops.beeps, 0);
+    EXPECT_EQ(ops.caption, "Form1");
+
+    std::ofstream(dir / "empty.txt", std::ios::binary);
+    EXPECT_TRUE(load_catalogue((dir / "empty.txt").string(), store, ops));
+    EXPECT_EQ(store.count(), 0);
+}
+
+TEST_F(LoadCatalogue, UnreadableFileEmptiesTheStoreBeepsAndSetsTheCaption) {
+    std::ofstream(dir / "good.txt", std::ios::binary) << "a\nb\n";
+    for (const std::string name : {(dir / "missing.txt").string(), dir.string()}) {
+        SCOPED_TRACE(name);
+        line_store store;
+        testing::recording_front_end ops;
+        ASSERT_TRUE(load_catalogue((dir / "good.txt").string(), store, ops));
+        EXPECT_FALSE(load_catalogue(name, store, ops));
+        EXPECT_EQ(store.count(), 0);
+        EXPECT_EQ(ops.beeps, 1);
+        EXPECT_EQ(ops.caption, "Error reading file: " + name);
+    }
+}
+
+TEST_F(LoadCatalogue, ReadsFromAPipe) {
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string content;
+    for (int i = 0; i < 300000; ++i) content += "line " + std::to_string(i) + "\r\n";
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << content; });
+    line_store store;
+    EXPECT_EQ(store.load_file(fifo), 0);
+    writer.join();
+    ASSERT_EQ(store.count(), 300000);
+    EXPECT_EQ(store.line(299999), "line 299999");
+}
+
+}  // namespace
+}  // namespace tavirconv

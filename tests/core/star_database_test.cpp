@@ -1,0 +1,115 @@
+#include "database/star_database.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tavirconv {
+namespace {
+
+catalogue_star star_at(double ra, double dec, int magnitude_tenths = 57, int number = 12345,
+                       std::uint8_t class_code = 0x42) {
+    catalogue_star s;
+    s.ra = ra;
+    s.dec = dec;
+    s.magnitude_tenths = magnitude_tenths;
+    s.catalogue_number = number;
+    s.class_code = class_code;
+    return s;
+}
+
+star_record bytes(std::initializer_list<int> b) {
+    star_record r{};
+    std::size_t i = 0;
+    for (int v : b) r[i++] = static_cast<std::uint8_t>(v);
+    return r;
+}
+
+TEST(EncodeStar, WorkedRecord) {
+    EXPECT_EQ(encode_star(star_at(1.0, -0.5)),
+              bytes({0x39, 0x30, 0x00, 0x61, 0xBE, 0x28, 0x9F, 0x41, 0xD7, 0x39, 0x42}));
+}
+
+TEST(EncodeStar, PositionCodesAtTheirLimits) {
+    const double two_pi_double = 6.283185307179586;  // the double nearest 2 pi, below it
+    const double half_pi_double = 1.5707963267948966;
+    const struct {
+        const char* what;
+        double ra, dec;
+        std::array<int, 6> codes;  // bytes 3 to 8
+    } cases[] = {
+        {"zero", 0.0, 0.0, {0, 0, 0, 0, 0, 0}},
+        {"nearest 2 pi", two_pi_double, 0.0, {0xFF, 0xFF, 0xFF, 0, 0, 0}},
+        {"just below zero", -1e-9, 0.0, {0xFF, 0xFF, 0xFF, 0, 0, 0}},
+        {"north pole", 0.0, half_pi_double, {0, 0, 0, 0xFF, 0xFF, 0x7F}},
+        {"south pole", 0.0, -half_pi_double, {0, 0, 0, 0x01, 0x00, 0x80}},
+        {"one turn and a bit", 1.0 + 6.283185307179586, 0.0, {0x61, 0xBE, 0x28, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        star_record r = encode_star(star_at(c.ra, c.dec));
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(r[3 + i], c.codes[i]) << "byte " << 3 + i;
+    }
+}
+
+TEST(EncodeStar, MagnitudeAndNumberBytes) {
+    const std::pair<int, int> magnitudes[] = {{-20, 0xEC}, {-1, 0xFF}, {0, 0x00}, {234, 0xEA}};
+    for (auto [tenths, byte] : magnitudes) EXPECT_EQ(encode_star(star_at(0, 0, tenths))[9], byte);
+    star_record r = encode_star(star_at(0, 0, 57, 16777216));
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(r[1], 0);
+    EXPECT_EQ(r[2], 0);
+    r = encode_star(star_at(0, 0, 57, 0x01ABCDEF));
+    EXPECT_EQ(r[0], 0xEF);
+    EXPECT_EQ(r[1], 0xCD);
+    EXPECT_EQ(r[2], 0xAB);
+}
+
+TEST(EncodeStar, DeclinationBeyondTheIntegersIsAnInvalidOperation) {
+    fp_fault fault = fp_fault::none;
+    encode_star(star_at(0, 1e300), fault);
+    EXPECT_EQ(fault, fp_fault::invalid_operation);
+    EXPECT_THROW(encode_star(star_at(0, 1e300)), run_error);
+    fault = fp_fault::none;
+    encode_star(star_at(std::numeric_limits<double>::quiet_NaN(), 0), fault);
+    EXPECT_EQ(fault, fp_fault::invalid_operation);
+}
+
+TEST(NormaliseAngle, OrdinaryAnglesStepByTurnsHugeOnesEndAtOnce) {
+    // Within a few dozen turns the result is that of subtracting 2 pi turn by turn.
+    for (double x : {-1e-9, 7.0, 100.0, -100.0, 300.0}) {
+        double y = x;
+        while (y < 0) y = static_cast<double>(y + two_pi);
+        while (y > two_pi) y = static_cast<double>(y - two_pi);
+        EXPECT_EQ(normalise_angle(x), y) << x;
+    }
+    for (double x : {3.75e298, -1e20, 1e300 * 1.7}) {
+        double y = normalise_angle(x);
+        EXPECT_GE(y, 0) << x;
+        EXPECT_LE(y, two_pi) << x;
+        EXPECT_EQ(y, static_cast<double>(std::fmod(static_cast<long double>(x), two_pi) +
+                                         (x < 0 ? two_pi : 0)));
+    }
+}
+
+TEST(BuildHeader, LengthsAndEndings) {
+    const std::string sao = build_header(catalogue_kind::sao, "2016");
+    EXPECT_EQ(sao, "SAO catalogue, equinox J2000, epoch=2016, 257474 stars, For TAVIR 2015-6-3, (catalogue 1131A)" +
+                       std::string(18, ' '));
+    const std::string ppm = build_header(catalogue_kind::ppm, "2016");
+    EXPECT_EQ(ppm,
+              "PPM catalogue, equinox J2000, epoch=2016, 468861 stars, For TAVIR 2015-6-3, (catalogues "
+              "1146,1193,1206,1208)   ");
+    EXPECT_TRUE(build_header(catalogue_kind::ppm, "2016.00").ends_with("1208)"));
+    EXPECT_TRUE(build_header(catalogue_kind::ppm, "2016.000").ends_with("1208"));
+    EXPECT_TRUE(build_header(catalogue_kind::sao, std::string(22, '1')).ends_with("1131A)"));
+    EXPECT_TRUE(build_header(catalogue_kind::sao, std::string(23, '1')).ends_with("1131A"));
+    EXPECT_EQ(build_header(catalogue_kind::sao, "  +2016").substr(36, 8), "  +2016,");
+    EXPECT_EQ(build_header(catalogue_kind::sao, std::string(500, '9')).size(), 111u);
+    EXPECT_EQ(database_file_name(catalogue_kind::sao), "sao_tavr.dat");
+    EXPECT_EQ(database_file_name(catalogue_kind::ppm), "ppm_tavr.dat");
+}
+
+}  // namespace
+}  // namespace tavirconv
