@@ -1,0 +1,124 @@
+// The scanned band pass must do exactly what the straightforward one does:
+// asking the reader star by star, band by band, one write per record.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "catalogue/line_store.h"
+#include "catalogue_lines.h"
+#include "recording_front_end.h"
+#include "run/conversion_run.h"
+#include "run_fixture.h"
+
+namespace tavirconv {
+namespace {
+
+using testing::recording_front_end;
+using testing::star_fields;
+
+// A catalogue with all kinds of imperfect lines; with `faults`, a few lines
+// whose arithmetic raises an error.
+std::string imperfect_catalogue(bool sao, unsigned seed, bool faults) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto number = [&](double lo, double hi, int decimals) {
+        double v = lo + (hi - lo) * (rng() / 4294967296.0);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+        return std::string(buf);
+    };
+    const char* spectral[] = {"K0", "A2", "G5", "B9", "M ", "  ", "x5", "a0", "D1", "+ ", "CE", "OB"};
+    std::vector<std::string> lines;
+    for (int i = 0; i < 400; ++i) {
+        star_fields f;
+        f.number = std::to_string(pick(300000));
+        f.magnitude = number(-1.9, 23.9, pick(3) == 0 ? 2 : 1);
+        f.spectral = spectral[pick(12)];
+        f.ra_hours = std::to_string(pick(24));
+        f.ra_minutes = std::to_string(pick(60));
+        f.ra_seconds = number(0, 59.999, 3);
+        f.dec_sign = pick(2) ? "-" : "+";
+        f.dec_degrees = std::to_string(pick(90));
+        f.dec_minutes = std::to_string(pick(60));
+        f.dec_seconds = number(0, 59.99, 2);
+        f.ra_motion = number(-0.05, 0.05, 4);
+        f.dec_motion = number(-9.99, 9.99, 3);
+        switch (pick(14)) {
+        case 0: f.ra_motion = ""; break;
+        case 1: f.ra_motion = "-.0012 "; break;
+        case 2: f.magnitude = ""; break;
+        case 3: f.dec_motion = "  "; break;
+        case 4: f.number = "12.5"; break;
+        case 5: f.magnitude = pick(2) ? "6.25" : "6.35"; break;
+        case 6: f.ra_seconds = "9E300"; break;
+        case 7: f.ra_hours = "23"; f.ra_minutes = "59"; f.ra_seconds = "59.999"; f.ra_motion = "0.0500"; break;
+        default: break;
+        }
+        if (faults && pick(150) == 0) f.magnitude = "9E99";
+        if (faults && pick(150) == 0) f.dec_motion = "9E306";
+        std::string line = sao ? testing::sao_line(f, 80 + pick(3) * 20) : testing::ppm_line(f, 64 + pick(4));
+        if (sao && pick(30) == 0) line[7] = 'x';
+        if (pick(40) == 0) line.resize(static_cast<std::size_t>(pick(static_cast<int>(line.size()))));
+        lines.push_back(line);
+    }
+    return testing::catalogue_text(lines);
+}
+
+struct outcome {
+    run_result result;
+    std::vector<std::string> events;
+    std::string file;
+};
+
+class ScannedPassMatchesStraightforward : public testing::in_temp_folder {
+protected:
+    outcome run(const recording_front_end& settings, bool straightforward) {
+        recording_front_end ops = settings;
+        line_store store;
+        std::filesystem::remove(settings.sao ? "sao_tavr.dat" : "ppm_tavr.dat");
+        outcome o{start_run(ops, store, run_options{straightforward}), ops.events, {}};
+        o.file = read_file(settings.sao ? "sao_tavr.dat" : "ppm_tavr.dat");
+        return o;
+    }
+};
+
+TEST_F(ScannedPassMatchesStraightforward, OnImperfectCatalogues) {
+    std::map<run_ending, int> endings;
+    for (bool sao : {true, false}) {
+        for (unsigned seed : {1u, 2u, 3u}) {
+            const bool faults = seed == 3;
+            write_file(sao ? "sao_complete.txt" : "ppm_complete.txt", imperfect_catalogue(sao, seed, faults));
+            for (toggle step : {toggle::sort_tenth, toggle::sort_one, toggle::sort_three, toggle::sort_none}) {
+                for (int limit : {20, 57, 140, 234}) {
+                    for (const char* epoch : {"2016", "1950.5", "1E17"}) {
+                        recording_front_end settings;
+                        settings.sao = sao;
+                        settings.step = step;
+                        settings.spin = limit;
+                        settings.epoch = epoch;
+                        if (limit == 57) settings.stop_after = [](int band) { return band == 2; };
+                        SCOPED_TRACE(std::string(sao ? "sao" : "ppm") + " seed " + std::to_string(seed) +
+                                     " step " + std::to_string(static_cast<int>(step)) + " limit " +
+                                     std::to_string(limit) + " epoch " + epoch);
+                        outcome fast = run(settings, false);
+                        outcome slow = run(settings, true);
+                        ASSERT_EQ(fast.result.ending, slow.result.ending);
+                        EXPECT_EQ(fast.result.error_text, slow.result.error_text);
+                        EXPECT_EQ(fast.result.stars_done, slow.result.stars_done);
+                        EXPECT_EQ(fast.events, slow.events);
+                        EXPECT_EQ(fast.file, slow.file);
+                        ++endings[fast.result.ending];
+                    }
+                }
+            }
+        }
+    }
+    // The comparison covered runs that completed, stopped and failed.
+    EXPECT_GT(endings[run_ending::completed], 0);
+    EXPECT_GT(endings[run_ending::stopped], 0);
+    EXPECT_GT(endings[run_ending::failed], 0);
+}
+
+}  // namespace
+}  // namespace tavirconv
