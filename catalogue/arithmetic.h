@@ -7,6 +7,7 @@
 // of precision pass silently.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -38,10 +39,27 @@ public:
 
 // Rounds an extended result to a double. Sets `fault` to overflow (and
 // returns 0) when the result is beyond the double range.
-double to_double(extended x, fp_fault& fault);
+inline double to_double(extended x, fp_fault& fault) {
+    const double d = static_cast<double>(x);
+    if (std::isfinite(d)) return d;
+    fault = std::isnan(x) ? fp_fault::invalid_operation : fp_fault::overflow;
+    return 0;
+}
 
 // Rounds to the nearest integer, halves to the even neighbour. Sets `fault`
 // to invalid_operation (and returns 0) outside the signed 64-bit range.
-std::int64_t round_to_int64(extended x, fp_fault& fault);
+inline std::int64_t round_to_int64(extended x, fp_fault& fault) {
+    // Adding 2^63 leaves no bits for a fraction, so the sum rounds to an
+    // integer, to nearest with ties to even; subtracting it again is exact.
+    constexpr extended limit = 9223372036854775808.0L;  // 2^63
+    extended r = x;
+    if (x >= 0 && x < limit) r = (x + limit) - limit;
+    else if (x < 0 && x > -limit) r = -((-x + limit) - limit);
+    if (!(r >= -limit && r < limit)) {
+        fault = fp_fault::invalid_operation;
+        return 0;
+    }
+    return static_cast<std::int64_t>(r);
+}
 
 }  // namespace tavirconv

@@ -38,6 +38,42 @@ double digits_value(std::string_view digits) {
 
 real_conversion convert_real_field(std::string_view text) {
     real_conversion result;
+    {
+        // The usual field: blanks, a sign, up to 15 digits with a point among
+        // them. The digits are exact in a double and so is the power of ten,
+        // so one division gives the nearest double.
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end && *p == ' ') ++p;
+        bool negative = false;
+        if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        if (p < end) {
+            std::uint64_t digits = 0;
+            int count = 0;
+            int decimals = -1;
+            for (; p < end; ++p) {
+                const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+                if (d < 10) {
+                    digits = digits * 10 + d;
+                    ++count;
+                    if (decimals >= 0) ++decimals;
+                } else if (*p == '.' && decimals < 0) {
+                    decimals = 0;
+                } else {
+                    break;
+                }
+            }
+            if (p == end && count <= 15) {
+                static constexpr double scale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                double v = static_cast<double>(digits);
+                if (decimals > 0) v /= scale[decimals];
+                result.value = negative ? -v : v;
+                result.ok = true;
+                return result;
+            }
+        }
+    }
     std::size_t i = skip_blanks(text);
     const std::size_t n = text.size();
     bool negative = false;

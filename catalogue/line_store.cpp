@@ -1,10 +1,9 @@
 #include "catalogue/line_store.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <list>
+#include <new>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,36 +14,46 @@ namespace tavirconv {
 
 namespace {
 
-// Reads the whole of an open file. Regular files are read into a block of
-// their own size; pipes and other streams in chunks joined at the end, so
+struct block {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+// Fills the block from the file; returns the count of bytes read, or -1
+// with errno set.
+ssize_t read_into(int fd, char* data, std::size_t capacity) {
+    std::size_t filled = 0;
+    while (filled < capacity) {
+        ssize_t n = ::read(fd, data + filled, capacity - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(filled);
+}
+
+// Reads the whole of an open file. A regular file is read into a block of
+// its own size; a pipe or any other stream in chunks joined at the end, so
 // that memory never needs more than twice the content.
-int read_all(int fd, std::string& out) {
+int read_all(int fd, block& out) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
 
-    std::list<std::string> chunks;
+    std::vector<block> chunks;
     std::size_t total = 0;
     std::size_t chunk_size = S_ISREG(st.st_mode) && st.st_size > 0
                                  ? static_cast<std::size_t>(st.st_size) + 1
                                  : std::size_t{1} << 20;
     for (;;) {
-        std::string chunk;
-        chunk.resize(chunk_size);
-        std::size_t filled = 0;
-        while (filled < chunk.size()) {
-            ssize_t n = ::read(fd, chunk.data() + filled, chunk.size() - filled);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            if (n == 0) break;
-            filled += static_cast<std::size_t>(n);
-        }
-        chunk.resize(filled);
-        total += filled;
-        const bool at_end = filled < chunk_size;
-        if (filled > 0) chunks.push_back(std::move(chunk));
+        block chunk{std::unique_ptr<char[]>(new char[chunk_size]), 0};
+        ssize_t n = read_into(fd, chunk.data.get(), chunk_size);
+        if (n < 0) return errno;
+        chunk.size = static_cast<std::size_t>(n);
+        total += chunk.size;
+        const bool at_end = chunk.size < chunk_size;
+        if (chunk.size > 0) chunks.push_back(std::move(chunk));
         if (at_end) break;
         chunk_size = std::size_t{1} << 20;
     }
@@ -53,11 +62,12 @@ int read_all(int fd, std::string& out) {
         out = std::move(chunks.front());
         return 0;
     }
-    out.clear();
-    out.reserve(total);
-    while (!chunks.empty()) {
-        out += chunks.front();
-        chunks.pop_front();
+    out.data.reset(new char[total > 0 ? total : 1]);
+    out.size = 0;
+    for (block& c : chunks) {
+        std::memcpy(out.data.get() + out.size, c.data.get(), c.size);
+        out.size += c.size;
+        c.data.reset();
     }
     return 0;
 }
@@ -65,92 +75,87 @@ int read_all(int fd, std::string& out) {
 }  // namespace
 
 void line_store::clear() {
-    text_.clear();
-    text_.shrink_to_fit();
+    data_.reset();
+    size_ = 0;
+    count_ = 0;
     starts_.clear();
     starts_.shrink_to_fit();
-    count_ = 0;
 }
 
-void line_store::assign(std::string bytes) {
+void line_store::take(std::unique_ptr<char[]> data, std::size_t size) {
     clear();
     // A NUL byte ends the text.
-    std::size_t nul = bytes.find('\0');
-    if (nul != std::string::npos) {
-        bytes.resize(nul);
-        bytes.shrink_to_fit();
+    if (const void* nul = std::memchr(data.get(), '\0', size))
+        size = static_cast<std::size_t>(static_cast<const char*>(nul) - data.get());
+    // Line numbers are 32-bit: a text that could hold more lines is counted
+    // now, and refused when it does.
+    if (size >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        std::int64_t count = 0;
+        for (line_splitter lines(data.get(), data.get() + size); !lines.done(); lines.next()) ++count;
+        if (count > std::numeric_limits<std::int32_t>::max()) throw std::length_error("too many lines");
     }
-    text_ = std::move(bytes);
+    data_ = std::move(data);
+    size_ = size;
+    count_ = -1;
+}
 
-    // A line ends at CR, LF or CR LF; a break at the very end adds no line.
-    std::int64_t count = 0;
-    const char* p = text_.data();
-    const char* end = p + text_.size();
-    while (p < end) {
-        ++count;
-        const char* brk = p;
-        while (brk < end && *brk != '\n' && *brk != '\r') ++brk;
-        if (brk == end) break;
-        p = brk + ((*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? 2 : 1);
+std::int32_t line_store::count() const {
+    if (count_ < 0) {
+        count_ = 0;
+        for (line_splitter lines(data_.get(), data_.get() + size_); !lines.done(); lines.next()) ++count_;
     }
-    if (count > std::numeric_limits<std::int32_t>::max()) {
-        clear();
-        throw std::length_error("too many lines");
-    }
-    count_ = static_cast<std::int32_t>(count);
+    return count_;
+}
+
+void line_store::assign(std::string_view bytes) {
+    std::unique_ptr<char[]> data(new char[bytes.size() > 0 ? bytes.size() : 1]);
+    std::memcpy(data.get(), bytes.data(), bytes.size());
+    take(std::move(data), bytes.size());
 }
 
 int line_store::load_file(const std::string& file_name) {
     clear();
-    int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd;
+    do fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
-    std::string bytes;
+    block content;
     int error = 0;
     try {
-        error = read_all(fd, bytes);
+        error = read_all(fd, content);
+        if (error == 0) take(std::move(content.data), content.size);
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
+    } catch (const std::length_error&) {
+        error = EFBIG;
     }
     ::close(fd);
-    if (error != 0) return error;
-    try {
-        assign(std::move(bytes));
-    } catch (const std::exception&) {
-        clear();
-        return ENOMEM;
-    }
-    return 0;
-}
-
-std::string_view line_store::next_line(std::size_t& pos) const {
-    const char* begin = text_.data() + pos;
-    const std::size_t rest = text_.size() - pos;
-    const void* lf = std::memchr(begin, '\n', rest);
-    const void* cr = std::memchr(begin, '\r', lf ? static_cast<const char*>(lf) - begin : rest);
-    const char* brk = static_cast<const char*>(cr ? cr : lf);
-    if (brk == nullptr) {
-        pos = text_.size();
-        return {begin, rest};
-    }
-    std::size_t length = static_cast<std::size_t>(brk - begin);
-    pos += length + 1;
-    if (*brk == '\r' && pos < text_.size() && text_[pos] == '\n') ++pos;
-    return {begin, length};
-}
-
-void line_store::index_lines() const {
-    starts_.reserve(static_cast<std::size_t>(count_) + 1);
-    std::size_t pos = 0;
-    for (std::int32_t i = 0; i < count_; ++i) {
-        starts_.push_back(pos);
-        next_line(pos);
-    }
+    if (error != 0) clear();
+    return error;
 }
 
 std::string_view line_store::line(std::int32_t i) const {
-    if (starts_.empty() && count_ > 0) index_lines();
-    std::size_t pos = starts_[static_cast<std::size_t>(i)];
-    return next_line(pos);
+    const char* begin = data_.get();
+    if (starts_.empty() && count() > 0) {
+        starts_.reserve(static_cast<std::size_t>(count_) + 1);
+        for (line_splitter lines(begin, begin + size_); !lines.done(); lines.next())
+            starts_.push_back(static_cast<std::size_t>(lines.position() - begin));
+        starts_.push_back(size_);
+    }
+    // The line runs up to the next line's start, less its break: LF, CR or
+    // CR LF, since no line holds either character.
+    const std::size_t start = starts_[static_cast<std::size_t>(i)];
+    std::size_t end = starts_[static_cast<std::size_t>(i) + 1];
+    if (end > start && begin[end - 1] == '\n') --end;
+    if (end > start && begin[end - 1] == '\r') --end;
+    return {begin + start, end - start};
+}
+
+std::string_view line_store::text_from_line(std::int32_t first) const {
+    const char* begin = data_.get();
+    line_splitter lines(begin, begin + size_);
+    for (std::int32_t i = 0; i < first && !lines.done(); ++i) lines.next();
+    return {lines.position(), static_cast<std::size_t>(begin + size_ - lines.position())};
 }
 
 bool load_catalogue(const std::string& file_name, line_store& store, window_operations& ops) {

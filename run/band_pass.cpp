@@ -1,6 +1,8 @@
 #include "run/band_pass.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "catalogue/line_store.h"
@@ -62,43 +64,105 @@ private:
         fp_fault encode_fault;
         star_record record;
     };
+    // What reading one stretch of lines gives, in line order.
+    struct stretch {
+        std::vector<every_pass_event> events;
+        std::vector<band_star> stars;
+        std::int32_t lines = 0;
+        bool ended = false;  // a line's reading raised an error: nothing after it counts
+    };
+
+    // Every band lies within -1.9 .. 23.4.
+    static constexpr std::int32_t lowest_tenths = -19;
+    static constexpr std::int32_t highest_tenths = 234;
 
     void scan();
+    void read_stretch(std::string_view text, stretch& out) const;
     void replay_event(const every_pass_event& e, database_appender& file);
 
     pass_setting s_;
     std::vector<every_pass_event> events_;  // in line order
     std::vector<band_star> stars_;          // in line order
-    std::vector<std::uint32_t> by_magnitude_;  // indices into stars_, by magnitude, then line
+    // Indices into stars_, by magnitude and within one magnitude by line;
+    // the stars of magnitude m start at first_of_[m - lowest_tenths].
+    std::vector<std::uint32_t> by_magnitude_;
+    std::vector<std::uint32_t> first_of_;
     std::vector<std::uint32_t> in_band_;
 };
 
-void scanned_pass::scan() {
-    bool ended = false;
-    s_.store.for_each_line(first_examined_line, [&](std::int32_t index, std::string_view line) {
-        if (ended || !s_.layout.is_star_line(line)) return;
+void scanned_pass::read_stretch(std::string_view text, stretch& out) const {
+    for (line_splitter lines(text.data(), text.data() + text.size()); !lines.done(); ++out.lines) {
+        const std::string_view line = lines.next();
+        if (!s_.layout.is_star_line(line)) continue;
         const star_line_reading r = read_star_line(line, s_.layout, s_.epoch);
         if (r.spectral.letter_unknown || r.fault != fp_fault::none) {
-            events_.push_back({index, r.spectral.letter, r.spectral.letter_unknown, r.fault,
-                               r.fault_after_class});
-            // No pass gets past a line whose reading raises an error.
+            out.events.push_back({out.lines, r.spectral.letter, r.spectral.letter_unknown, r.fault,
+                                  r.fault_after_class});
             if (r.fault != fp_fault::none) {
-                ended = true;
+                out.ended = true;
                 return;
             }
         }
-        // Every band lies within -1.9 .. 23.4.
         const std::int32_t m = r.star.magnitude_tenths;
-        if (m < -19 || m > 234) return;
-        band_star star{index, m, fp_fault::none, {}};
+        if (m < lowest_tenths || m > highest_tenths) continue;
+        band_star star{out.lines, m, fp_fault::none, {}};
         star.record = encode_star(r.star, star.encode_fault);
-        stars_.push_back(star);
-    });
+        out.stars.push_back(star);
+    }
+}
+
+void scanned_pass::scan() {
+    // Large catalogues are read in two halves at once, split at a line start.
+    const std::string_view text = s_.store.text_from_line(first_examined_line);
+    std::size_t split = text.size();
+    if (text.size() >= (std::size_t{1} << 20)) {
+        line_splitter from_middle(text.data() + text.size() / 2, text.data() + text.size());
+        from_middle.next();
+        split = static_cast<std::size_t>(from_middle.position() - text.data());
+    }
+    stretch first, second;
+    if (split < text.size()) {
+        std::exception_ptr failure;
+        std::thread helper([&] {
+            try {
+                read_stretch(text.substr(split), second);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        read_stretch(text.substr(0, split), first);
+        helper.join();
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        read_stretch(text, first);
+    }
+
+    // Line numbers are counted from the start of each half.
+    const std::int32_t offset = first_examined_line + first.lines;
+    events_ = std::move(first.events);
+    stars_ = std::move(first.stars);
+    for (auto& e : events_) e.line += first_examined_line;
+    for (auto& s : stars_) s.line += first_examined_line;
+    if (!first.ended) {
+        for (auto e : second.events) {
+            e.line += offset;
+            events_.push_back(e);
+        }
+        stars_.reserve(stars_.size() + second.stars.size());
+        for (auto s : second.stars) {
+            s.line += offset;
+            stars_.push_back(s);
+        }
+    }
+
+    // Stars by magnitude, each magnitude in line order: a counting sort.
+    first_of_.assign(highest_tenths - lowest_tenths + 2, 0);
+    for (const band_star& s : stars_) ++first_of_[static_cast<std::size_t>(s.magnitude_tenths - lowest_tenths) + 1];
+    for (std::size_t m = 1; m < first_of_.size(); ++m) first_of_[m] += first_of_[m - 1];
     by_magnitude_.resize(stars_.size());
-    for (std::uint32_t i = 0; i < by_magnitude_.size(); ++i) by_magnitude_[i] = i;
-    std::stable_sort(by_magnitude_.begin(), by_magnitude_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return stars_[a].magnitude_tenths < stars_[b].magnitude_tenths;
-    });
+    std::vector<std::uint32_t> next(first_of_.begin(), first_of_.end() - 1);
+    for (std::uint32_t i = 0; i < stars_.size(); ++i)
+        by_magnitude_[next[static_cast<std::size_t>(stars_[i].magnitude_tenths - lowest_tenths)]++] = i;
 }
 
 void scanned_pass::replay_event(const every_pass_event& e, database_appender& file) {
@@ -120,12 +184,23 @@ void scanned_pass::replay_event(const every_pass_event& e, database_appender& fi
 void scanned_pass::write_band(double band_start, double band_width, std::int32_t& stars_done) {
     const band_tenths band = band_bounds(band_start, band_width);
 
-    // The band's stars, in line order.
-    const auto by_tenths = [this](std::uint32_t i, std::int64_t v) { return stars_[i].magnitude_tenths < v; };
-    auto first = std::lower_bound(by_magnitude_.begin(), by_magnitude_.end(), band.lower + 1, by_tenths);
-    auto last = std::lower_bound(first, by_magnitude_.end(), band.upper + 1, by_tenths);
-    in_band_.assign(first, last);
-    std::sort(in_band_.begin(), in_band_.end());
+    // The band's stars, in line order: picked out of all stars when the band
+    // holds many of them, else gathered by magnitude and sorted.
+    const auto slot = [](std::int64_t tenths) {
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(tenths - lowest_tenths, 0, highest_tenths - lowest_tenths + 1));
+    };
+    const std::uint32_t first = first_of_[slot(band.lower + 1)];
+    const std::uint32_t last = first_of_[slot(band.upper + 1)];
+    in_band_.clear();
+    if (last > first) {
+        if (std::size_t{last - first} * 8 > stars_.size()) {
+            for (std::uint32_t i = 0; i < stars_.size(); ++i)
+                if (band.admits(stars_[i].magnitude_tenths)) in_band_.push_back(i);
+        } else {
+            in_band_.assign(by_magnitude_.begin() + first, by_magnitude_.begin() + last);
+            std::sort(in_band_.begin(), in_band_.end());
+        }
+    }
 
     database_appender file(s_.file_name);
     auto event = events_.begin();

@@ -81,3 +81,27 @@ TEST(ConvertIntegerField, StrictGrammar) {
 
 }  // namespace
 }  // namespace tavirconv
+
+namespace tavirconv {
+namespace {
+
+TEST(RoundToInt64, HalvesToEvenAndInvalidOutsideTheRange) {
+    const std::pair<long double, std::int64_t> cases[] = {
+        {0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-0.5L, 0}, {-1.5L, -2}, {-2.5L, -2}, {63.499999999999996447L, 63},
+        {9223372036854775806.5L, 9223372036854775806LL}, {-9223372036854775808.0L, INT64_MIN},
+    };
+    for (auto [x, expected] : cases) {
+        fp_fault fault = fp_fault::none;
+        EXPECT_EQ(round_to_int64(x, fault), expected) << static_cast<double>(x);
+        EXPECT_EQ(fault, fp_fault::none);
+    }
+    for (long double x : {9223372036854775807.5L, 9223372036854775808.0L, -9223372036854775809.0L,
+                          std::numeric_limits<long double>::quiet_NaN(), 1e300L}) {
+        fp_fault fault = fp_fault::none;
+        round_to_int64(x, fault);
+        EXPECT_EQ(fault, fp_fault::invalid_operation) << static_cast<double>(x);
+    }
+}
+
+}  // namespace
+}  // namespace tavirconv
