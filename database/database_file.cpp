@@ -70,6 +70,7 @@ void database_appender::append(const star_record& record) {
 }
 
 void database_appender::flush() {
+    records_flushed_ = 0;
     if (pending_.empty()) return;
     write_out(pending_.data(), pending_.size());
     pending_.clear();
@@ -82,6 +83,7 @@ void database_appender::write_out(const std::uint8_t* data, std::size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             int error = n < 0 ? errno : ENOSPC;
+            records_flushed_ = done / record_size;
             // Leave no torn record at the end of the file.
             if (std::size_t torn = done % record_size; torn != 0) {
                 off_t end = ::lseek(fd_, 0, SEEK_CUR);
@@ -94,6 +96,7 @@ void database_appender::write_out(const std::uint8_t* data, std::size_t size) {
         }
         done += static_cast<std::size_t>(n);
     }
+    records_flushed_ = size / record_size;
 }
 
 void database_appender::close() {

@@ -27,6 +27,12 @@ public:
     database_appender& operator=(const database_appender&) = delete;
 
     bool is_open() const { return fd_ >= 0; }
+    std::size_t block_records() const { return block_bytes_ / record_size; }
+    // Records gathered and not yet written.
+    std::size_t pending_records() const { return pending_.size() / record_size; }
+    // Of the records the last flush had to write, how many are whole in the
+    // file; after a failed flush, the failed record's place.
+    std::size_t records_flushed() const { return records_flushed_; }
     // Opens the existing file for reading and writing, positioned at its end.
     void open();
     // Adds a record; opens the file first if this pass has not yet.
@@ -44,6 +50,7 @@ private:
     std::size_t block_bytes_;
     int fd_ = -1;
     std::vector<std::uint8_t> pending_;
+    std::size_t records_flushed_ = 0;
 };
 
 }  // namespace tavirconv

@@ -79,6 +79,9 @@ private:
     void scan();
     void read_stretch(std::string_view text, stretch& out) const;
     void replay_event(const every_pass_event& e, database_appender& file);
+    void append(const star_record& record, database_appender& file);
+    void flush(database_appender& file);
+    void finish(database_appender& file);
 
     pass_setting s_;
     std::vector<every_pass_event> events_;  // in line order
@@ -88,6 +91,9 @@ private:
     std::vector<std::uint32_t> by_magnitude_;
     std::vector<std::uint32_t> first_of_;
     std::vector<std::uint32_t> in_band_;
+    // Diagnostics that follow records not yet written, with the count of
+    // pending records before each: they are written once those records are.
+    std::vector<std::pair<std::size_t, char>> held_diagnostics_;
 };
 
 void scanned_pass::read_stretch(std::string_view text, stretch& out) const {
@@ -167,18 +173,45 @@ void scanned_pass::scan() {
 
 void scanned_pass::replay_event(const every_pass_event& e, database_appender& file) {
     if (e.fault != fp_fault::none && !e.fault_after_class) {
-        file.close();
+        finish(file);
         raise_fp_fault(e.fault);
     }
     if (e.letter_unknown) {
-        // Keep the file and the diagnostics in the order the scan makes them.
-        file.flush();
-        s_.ops.write_diagnostic(unknown_letter_diagnostic(e.letter));
+        if (file.pending_records() == 0) s_.ops.write_diagnostic(unknown_letter_diagnostic(e.letter));
+        else held_diagnostics_.emplace_back(file.pending_records(), e.letter);
     }
     if (e.fault != fp_fault::none) {
-        file.close();
+        finish(file);
         raise_fp_fault(e.fault);
     }
+}
+
+void scanned_pass::append(const star_record& record, database_appender& file) {
+    // Flush here rather than in the appender, so held diagnostics follow.
+    if (file.pending_records() + 1 >= file.block_records()) flush(file);
+    file.append(record);
+}
+
+// Writes the gathered records, then the diagnostics that came after them.
+// When a write fails, the diagnostics before the failed record still appear,
+// as they would have with one write per record.
+void scanned_pass::flush(database_appender& file) {
+    try {
+        file.flush();
+    } catch (const run_error&) {
+        const std::size_t written = file.records_flushed();
+        for (const auto& [before, letter] : held_diagnostics_)
+            if (before <= written) s_.ops.write_diagnostic(unknown_letter_diagnostic(letter));
+        held_diagnostics_.clear();
+        throw;
+    }
+    for (const auto& [before, letter] : held_diagnostics_) s_.ops.write_diagnostic(unknown_letter_diagnostic(letter));
+    held_diagnostics_.clear();
+}
+
+void scanned_pass::finish(database_appender& file) {
+    flush(file);
+    file.close();
 }
 
 void scanned_pass::write_band(double band_start, double band_width, std::int32_t& stars_done) {
@@ -202,21 +235,22 @@ void scanned_pass::write_band(double band_start, double band_width, std::int32_t
         }
     }
 
+    held_diagnostics_.clear();
     database_appender file(s_.file_name);
     auto event = events_.begin();
     for (std::uint32_t i : in_band_) {
         const band_star& star = stars_[i];
         for (; event != events_.end() && event->line <= star.line; ++event) replay_event(*event, file);
         if (star.encode_fault != fp_fault::none) {
-            file.close();
+            finish(file);
             raise_fp_fault(star.encode_fault);
         }
         if (!magnitude_in_range(star.magnitude_tenths)) continue;
-        file.append(star.record);
+        append(star.record, file);
         ++stars_done;
     }
     for (; event != events_.end(); ++event) replay_event(*event, file);
-    file.close();
+    finish(file);
 }
 
 }  // namespace

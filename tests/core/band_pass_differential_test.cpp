@@ -2,7 +2,10 @@
 // asking the reader star by star, band by band, one write per record.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <random>
 
 #include "catalogue/line_store.h"
@@ -118,6 +121,55 @@ TEST_F(ScannedPassMatchesStraightforward, OnImperfectCatalogues) {
     EXPECT_GT(endings[run_ending::completed], 0);
     EXPECT_GT(endings[run_ending::stopped], 0);
     EXPECT_GT(endings[run_ending::failed], 0);
+}
+
+// Under a file-size limit the disk fills in mid-pass: the same diagnostics
+// must come out before the error, and the same whole records stay in the file.
+TEST_F(ScannedPassMatchesStraightforward, WhenTheDiskFillsInMidPass) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 9000; ++i) {
+        star_fields f;
+        f.number = std::to_string(i);
+        f.spectral = i % 7 == 0 ? "x1" : "K0";
+        lines.push_back(testing::sao_line(f));
+    }
+    write_file("sao_complete.txt", testing::catalogue_text(lines));
+    const auto run_limited = [&](rlim_t limit, bool straightforward) {
+        std::filesystem::remove("sao_tavr.dat");
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit rl{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+            recording_front_end ops;
+            ops.step = toggle::sort_none;
+            line_store store;
+            run_result r = start_run(ops, store, run_options{straightforward});
+            std::string out = r.error_text + "\n" + std::to_string(ops.diagnostics.size()) + "\n";
+            (void)!::write(fds[1], out.data(), out.size());
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string out;
+        char buf[256];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+        ::waitpid(pid, nullptr, 0);
+        return std::make_pair(out, read_file("sao_tavr.dat"));
+    };
+    for (rlim_t records : {0, 1, 6, 7, 4095, 4096, 5000}) {
+        const rlim_t limit = 111 + 11 * records + 5;
+        SCOPED_TRACE(records);
+        auto fast = run_limited(limit, false);
+        auto slow = run_limited(limit, true);
+        EXPECT_EQ(fast.first, slow.first);
+        EXPECT_TRUE(fast.first.starts_with("Disk full.\n"));
+        EXPECT_EQ(fast.second, slow.second);
+        EXPECT_EQ(fast.second.size(), 111 + 11 * records);
+    }
 }
 
 }  // namespace
