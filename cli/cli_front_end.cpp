@@ -42,9 +42,9 @@ std::string cli_front_end::text_of(edit_box box) {
     switch (box) {
     case edit_box::epoch: return settings_.epoch;
     case edit_box::sao_catalogue:
-        return settings_.sao && !settings_.input.empty() ? settings_.input : "sao_complete.txt";
+        return settings_.sao && settings_.input ? *settings_.input : "sao_complete.txt";
     case edit_box::ppm_catalogue:
-        return !settings_.sao && !settings_.input.empty() ? settings_.input : "ppm_complete.txt";
+        return !settings_.sao && settings_.input ? *settings_.input : "ppm_complete.txt";
     }
     return {};
 }

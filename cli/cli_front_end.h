@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "run/window_operations.h"
@@ -11,7 +12,7 @@ namespace tavirconv {
 
 struct cli_settings {
     bool sao = true;
-    std::string input;         // empty: the catalogue's default name
+    std::optional<std::string> input;  // none: the catalogue's default name
     std::string epoch = "2016";
     int spin_position = 140;   // the limit in tenths
     toggle step = toggle::sort_tenth;
