@@ -18,11 +18,18 @@ int hex_value(char c) {
     return -1;
 }
 
-std::size_t skip_blanks(std::string_view text) {
+// Skips the leading blanks and an optional sign; returns where the number's
+// digits start.
+std::size_t number_start(std::string_view text, bool& negative) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     return i;
 }
+
+constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // A run of decimal digits as a double, correctly rounded; +inf past the range.
 double digits_value(std::string_view digits) {
@@ -38,48 +45,36 @@ double digits_value(std::string_view digits) {
 
 real_conversion convert_real_field(std::string_view text) {
     real_conversion result;
-    {
-        // The usual field: blanks, a sign, up to 15 digits with a point among
-        // them. The digits are exact in a double and so is the power of ten,
-        // so one division gives the nearest double.
-        const char* p = text.data();
-        const char* const end = p + text.size();
-        while (p < end && *p == ' ') ++p;
-        bool negative = false;
-        if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-        if (p < end) {
-            std::uint64_t digits = 0;
-            int count = 0;
-            int decimals = -1;
-            for (; p < end; ++p) {
-                const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
-                if (d < 10) {
-                    digits = digits * 10 + d;
-                    ++count;
-                    if (decimals >= 0) ++decimals;
-                } else if (*p == '.' && decimals < 0) {
-                    decimals = 0;
-                } else {
-                    break;
-                }
-            }
-            if (p == end && count <= 15) {
-                static constexpr double scale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-                double v = static_cast<double>(digits);
-                if (decimals > 0) v /= scale[decimals];
-                result.value = negative ? -v : v;
-                result.ok = true;
-                return result;
+    bool negative = false;
+    std::size_t i = number_start(text, negative);
+    const std::size_t n = text.size();
+    if (i < n) {
+        // The usual field: up to 15 digits with a point among them. The digits
+        // are exact in a double and so is the power of ten, so one division
+        // gives the nearest double.
+        std::uint64_t digits = 0;
+        int count = 0;
+        int decimals = -1;
+        std::size_t k = i;
+        for (; k < n; ++k) {
+            const unsigned d = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+            if (d < 10) {
+                digits = digits * 10 + d;
+                ++count;
+                if (decimals >= 0) ++decimals;
+            } else if (text[k] == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
             }
         }
-    }
-    std::size_t i = skip_blanks(text);
-    const std::size_t n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
+        if (k == n && count <= 15) {
+            double v = static_cast<double>(digits);
+            if (decimals > 0) v /= powers_of_ten[decimals];
+            result.value = negative ? -v : v;
+            result.ok = true;
+            return result;
+        }
     }
     bool failed = i == n;
 
@@ -141,9 +136,6 @@ real_conversion convert_real_field(std::string_view text) {
     // The value is (significant digits) * 10^scale.
     const std::int64_t scale = exponent - point_shift;
     double v = 0;
-    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (significant <= 19 && digits <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
         // Both operands are exact, so one rounding gives the nearest double.
         const double m = static_cast<double>(digits);
@@ -170,13 +162,9 @@ real_conversion convert_real_field(std::string_view text) {
 
 integer_conversion convert_integer_field(std::string_view text) {
     integer_conversion result;
-    std::size_t i = skip_blanks(text);
-    const std::size_t n = text.size();
     bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    std::size_t i = number_start(text, negative);
+    const std::size_t n = text.size();
     if (i == n) return result;
 
     std::size_t hex_start = 0;

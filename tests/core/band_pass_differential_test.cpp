@@ -2,10 +2,7 @@
 // asking the reader star by star, band by band, one write per record.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <map>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <random>
 
 #include "catalogue/line_store.h"
@@ -136,28 +133,13 @@ TEST_F(ScannedPassMatchesStraightforward, WhenTheDiskFillsInMidPass) {
     write_file("sao_complete.txt", testing::catalogue_text(lines));
     const auto run_limited = [&](rlim_t limit, bool straightforward) {
         std::filesystem::remove("sao_tavr.dat");
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit rl{limit, limit};
-            ::setrlimit(RLIMIT_FSIZE, &rl);
+        const std::string out = testing::run_under_size_limit(limit, [&] {
             recording_front_end ops;
             ops.step = toggle::sort_none;
             line_store store;
             run_result r = start_run(ops, store, run_options{straightforward});
-            std::string out = r.error_text + "\n" + std::to_string(ops.diagnostics.size()) + "\n";
-            (void)!::write(fds[1], out.data(), out.size());
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        std::string out;
-        char buf[256];
-        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-        ::close(fds[0]);
-        ::waitpid(pid, nullptr, 0);
+            return r.error_text + "\n" + std::to_string(ops.diagnostics.size()) + "\n";
+        });
         return std::make_pair(out, read_file("sao_tavr.dat"));
     };
     for (rlim_t records : {0, 1, 6, 7, 4095, 4096, 5000}) {

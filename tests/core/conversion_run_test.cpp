@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include "catalogue/line_store.h"
 #include "catalogue_lines.h"
@@ -210,38 +207,19 @@ TEST_F(ConversionRun, DatabaseThatIsAFolderEndsTheRunWithTheIoError) {
     EXPECT_TRUE(ops.messages.empty());
 }
 
-// Runs in a child process under a file-size limit; returns what the run gave.
+// The run under a file-size limit: its ending, and the text of its message
+// box and error box, joined by "|".
 run_result run_with_size_limit(rlim_t limit, line_store& store, recording_front_end& ops,
-                               std::string& error_text, bool straightforward = false) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit rl{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
+                               std::string& shown, bool straightforward = false) {
+    const std::string out = testing::run_under_size_limit(limit, [&] {
         run_result r = start_run(ops, store, run_options{straightforward});
-        std::string out = std::to_string(static_cast<int>(r.ending)) + "\n" +
-                          (ops.messages.empty() ? std::string() : ops.messages[0].text) + "\n" + r.error_text;
-        (void)!::write(fds[1], out.data(), out.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[256];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+        return std::to_string(static_cast<int>(r.ending)) + "\n" +
+               (ops.messages.empty() ? std::string() : ops.messages[0].text + "|") + r.error_text;
+    });
+    const std::size_t newline = out.find('\n');
     run_result r;
-    std::istringstream in(out);
-    std::string ending, message;
-    std::getline(in, ending);
-    std::getline(in, message);
-    std::getline(in, error_text);
-    r.ending = static_cast<run_ending>(std::stoi(ending));
-    if (!message.empty()) error_text = message + "|" + error_text;
+    r.ending = static_cast<run_ending>(std::stoi(out.substr(0, newline)));
+    shown = out.substr(newline + 1);
     return r;
 }
 
