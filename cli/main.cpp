@@ -1,7 +1,9 @@
 // tavirconv-cli: converts a star catalogue into the TAVIR star database from
 // the command line, with the window program's defaults.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,18 @@ void on_interrupt(int) {
     std::signal(SIGINT, SIG_DFL);
 }
 
+// A closed standard stream would hand its number to the next file opened,
+// and the database would receive the diagnostics or the progress meant for
+// the terminal. Each closed one is put on /dev/null, where what is written
+// to it is dropped.
+void reopen_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is this one, since the ones below are open.
+        ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+}
+
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "tavirconv-cli: %s\nTry 'tavirconv-cli --help'.\n", message.c_str());
     return exit_usage;
@@ -77,6 +91,7 @@ std::optional<toggle> parse_step(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopen_closed_standard_streams();
     cli_settings settings;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
