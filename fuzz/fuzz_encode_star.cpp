@@ -1,0 +1,83 @@
+// encode_star and normalise_angle over arbitrary doubles and integers.
+//
+// Input: ra and dec as raw doubles, the catalogue number and
+// magnitude_tenths as raw 32-bit integers, the class code byte.
+//
+// Checked: the whole-byte fields are copied bit for bit; normalise_angle
+// ends promptly with a result in 0 to 2 pi for every finite angle, equal bit
+// for bit to the plain turn-by-turn loop where that loop needs few turns;
+// the position codes decode back to the angles within one unit; a fault is
+// raised exactly for angles no record can hold.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "database/star_database.h"
+#include "fuzz_check.h"
+#include "fuzz_input.h"
+
+using namespace tavirconv;
+
+namespace {
+
+// Brings x into range one turn at a time, giving up after `turns` turns.
+bool turn_by_turn(double& x, int turns) {
+    while (x < 0) {
+        if (turns-- == 0) return false;
+        x = static_cast<double>(x + two_pi);
+    }
+    while (x > two_pi) {
+        if (turns-- == 0) return false;
+        x = static_cast<double>(x - two_pi);
+    }
+    return true;
+}
+
+std::int64_t unsigned24(const star_record& r, std::size_t at) {
+    return r[at] | r[at + 1] << 8 | r[at + 2] << 16;
+}
+
+std::int64_t signed24(const star_record& r, std::size_t at) {
+    const std::int64_t v = unsigned24(r, at);
+    return v >= 0x800000 ? v - 0x1000000 : v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::input_reader in(data, size);
+    catalogue_star star;
+    star.ra = fuzzing::as_double(in.u64());
+    star.dec = fuzzing::as_double(in.u64());
+    star.catalogue_number = static_cast<std::int32_t>(in.u16() | std::uint32_t{in.u16()} << 16);
+    star.magnitude_tenths = static_cast<std::int32_t>(in.u16() | std::uint32_t{in.u16()} << 16);
+    star.class_code = in.byte();
+
+    const double angle = normalise_angle(star.ra);
+    if (std::isfinite(star.ra)) {
+        FUZZ_CHECK(angle >= 0 && angle <= two_pi);
+        double plain = star.ra;
+        if (turn_by_turn(plain, 24)) FUZZ_CHECK(std::memcmp(&plain, &angle, sizeof plain) == 0);
+    }
+
+    fp_fault fault = fp_fault::none;
+    const star_record r = encode_star(star, fault);
+    // The declination code leaves the 64-bit range near 1.7e12 radians.
+    const bool finite = std::isfinite(star.ra) && std::isfinite(star.dec);
+    if (!finite || std::fabs(star.dec) > 2e12) FUZZ_CHECK(fault != fp_fault::none);
+    if (finite && std::fabs(star.dec) < 1e12) FUZZ_CHECK(fault == fp_fault::none);
+    FUZZ_CHECK(fault == fp_fault::none || fault == fp_fault::invalid_operation);
+    if (fault != fp_fault::none) return 0;
+
+    FUZZ_CHECK(unsigned24(r, 0) == (static_cast<std::uint32_t>(star.catalogue_number) & 0xFFFFFF));
+    FUZZ_CHECK(r[9] == (static_cast<std::uint32_t>(star.magnitude_tenths) & 0xFF));
+    FUZZ_CHECK(r[10] == star.class_code);
+
+    const double ra_back = static_cast<double>(unsigned24(r, 3)) * (2 * M_PI / 16777215);
+    FUZZ_CHECK(std::fabs(ra_back - angle) <= 2 * M_PI / 16777215);
+    if (std::fabs(star.dec) <= M_PI / 2) {
+        const double dec_back = static_cast<double>(signed24(r, 6)) * (M_PI / 2 / 8388607);
+        FUZZ_CHECK(std::fabs(dec_back - star.dec) <= M_PI / 2 / 8388607);
+    }
+    return 0;
+}
