@@ -23,6 +23,8 @@ QFont window_font(const window_scale& scale) {
     return font;
 }
 
+hint_style::hint_style() : QProxyStyle(QStringLiteral("Windows")) {}
+
 int hint_style::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                           QStyleHintReturn* returned) const {
     if (hint == SH_ToolTip_WakeUpDelay) return 500;

@@ -25,9 +25,12 @@ private:
 // metrics) stands in, else the default sans-serif family.
 QFont window_font(const window_scale& scale);
 
-// The default application style with the hint wake-up delay of 500 ms.
+// The window's style: the classic "Windows" style of Qt, whose frames carry
+// their titles on the frame line as the layout expects, with the hint
+// wake-up delay of 500 ms.
 class hint_style : public QProxyStyle {
 public:
+    hint_style();
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr,
                   QStyleHintReturn* returned = nullptr) const override;
