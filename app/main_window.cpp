@@ -200,7 +200,6 @@ TForm1::TForm1(window_services services, QWidget* parent)
         w->setToolTipDuration(2500);
     }
 
-    setMinimumSize(0, 0);
     resize(scale_(870), scale_(537));
     move(scale_(293), scale_(131));
     Button1->setFocus();
