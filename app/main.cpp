@@ -2,8 +2,10 @@
 #include <QApplication>
 
 #include "app/main_window.h"
+#include "run/standard_streams.h"
 
 int main(int argc, char** argv) {
+    tavirconv::reopen_closed_standard_streams();
     QApplication application(argc, argv);
     {
         TForm1 window;

@@ -1,9 +1,7 @@
 // tavirconv-cli: converts a star catalogue into the TAVIR star database from
 // the command line, with the window program's defaults.
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +9,7 @@
 #include "catalogue/line_store.h"
 #include "cli/cli_front_end.h"
 #include "run/conversion_run.h"
+#include "run/standard_streams.h"
 
 namespace {
 
@@ -42,18 +41,6 @@ void on_interrupt(int) {
     interrupt_requested.store(true);
     // A second Ctrl-C ends the program at once.
     std::signal(SIGINT, SIG_DFL);
-}
-
-// A closed standard stream would hand its number to the next file opened,
-// and the database would receive the diagnostics or the progress meant for
-// the terminal. Each closed one is put on /dev/null, where what is written
-// to it is dropped.
-void reopen_closed_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free number is this one, since the ones below are open.
-        ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    }
 }
 
 int usage_error(const std::string& message) {

@@ -75,7 +75,9 @@ TEST(ConvertIntegerField, StrictGrammar) {
         SCOPED_TRACE(c.text);
         integer_conversion r = convert_integer_field(c.text);
         EXPECT_EQ(r.ok, c.ok);
-        if (c.ok) EXPECT_EQ(r.value, c.value);
+        if (c.ok) {
+            EXPECT_EQ(r.value, c.value);
+        }
     }
 }
 

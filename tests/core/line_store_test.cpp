@@ -77,7 +77,7 @@ TEST_F(LoadCatalogue, ReplacesTheStoreWithTheFileLines) {
 
 TEST_F(LoadCatalogue, UnreadableFileEmptiesTheStoreBeepsAndSetsTheCaption) {
     std::ofstream(dir / "good.txt", std::ios::binary) << "a\nb\n";
-    for (const std::string name : {(dir / "missing.txt").string(), dir.string()}) {
+    for (const std::string& name : {(dir / "missing.txt").string(), dir.string()}) {
         SCOPED_TRACE(name);
         line_store store;
         testing::recording_front_end ops;

@@ -30,7 +30,9 @@ TEST(SpectralCode, LettersAndSecondCharacters) {
         spectral_lookup s = spectral_code(c.type);
         EXPECT_EQ(s.class_code, c.code);
         EXPECT_EQ(s.letter_unknown, c.unknown);
-        if (c.unknown) EXPECT_EQ(s.letter, c.type[0]);
+        if (c.unknown) {
+            EXPECT_EQ(s.letter, c.type[0]);
+        }
     }
     EXPECT_EQ(unknown_letter_diagnostic('a'), "not found first spectrum letter:a\r\n");
     // A line cut after the letter: the missing second character counts as unknown.
