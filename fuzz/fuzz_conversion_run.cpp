@@ -2,7 +2,9 @@
 // end, in a temporary folder.
 //
 // Input: a flags byte (bit 0: PPM; bits 1-2: sorting step; bit 3: put 44
-// header lines before the catalogue; bit 4: hold the stop key after a band),
+// header lines before the catalogue; bit 4: hold the stop key after a band;
+// bits 5-7 equal to 5: repeat the catalogue's bytes past 1 MiB, with no
+// sorting, so that the scan reads it in two halves at once; slow, so rare),
 // the spin position byte (20 + b % 215), the band to stop after, the epoch
 // text up to the first LF (32 bytes at most), then the catalogue's bytes.
 //
@@ -77,10 +79,12 @@ std::int32_t stars_done_of(const std::string& progress) {
     return std::stoi(progress.substr(at + 1));
 }
 
-// The record's magnitude in tenths, from its signed byte.
+// The record's magnitude in tenths: its byte holds 0 to 234 for 0.0 to
+// 23.4 and 236 to 255 for -2.0 to -0.1; 235 never occurs.
 std::int32_t record_magnitude(const std::string& file, std::size_t record) {
     const auto b = static_cast<std::uint8_t>(file[header_size + record * record_size + 9]);
-    return b >= 128 ? b - 256 : b;
+    FUZZ_CHECK(b != 235);
+    return b > 235 ? b - 256 : b;
 }
 
 void check_file(const outcome& o, double sort_step, int spin) {
@@ -102,7 +106,6 @@ void check_file(const outcome& o, double sort_step, int spin) {
         const band_tenths bounds = band_bounds(b.start, b.width);
         for (; record < until; ++record) {
             const std::int32_t m = record_magnitude(o.file, record);
-            FUZZ_CHECK(m != -21);  // the byte 0xEB never occurs
             FUZZ_CHECK(bounds.admits(m));
         }
         ++pass;
@@ -129,14 +132,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr toggle steps[] = {toggle::sort_tenth, toggle::sort_one, toggle::sort_three,
                                        toggle::sort_none};
     static constexpr double step_values[] = {0.1, 1.0, 3.0, 25.0};
-    const int step = (flags >> 1) & 3;
+    const bool large = (flags >> 5) == 5;
+    const int step = large ? 3 : (flags >> 1) & 3;
     const int spin = 20 + in.byte() % 215;
     const int stop_band = flags & 16 ? 1 + in.byte() % 16 : 0;
     const std::string epoch(in.text_line(32));
     std::string catalogue;
     if (flags & 8)
         for (int i = 0; i < 44; ++i) catalogue += "header\r\n";
-    catalogue += in.rest();
+    if (large && !in.rest().empty()) {
+        while (catalogue.size() < (std::size_t{1} << 20) + 4096) catalogue += in.rest();
+    } else {
+        catalogue += in.rest();
+    }
 
     const in_work_folder here;
     const std::string database = database_file_name(sao ? catalogue_kind::sao : catalogue_kind::ppm);

@@ -53,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(position.line_cursor > before && position.line_cursor <= store.count());
 
-        // Every line the call examined, read on its own.
+        // Every line the call examined, read on its own: the call stops at
+        // the first that raises an error or lies in the band, or at the end.
+        bool last_in_band = false, last_raises = false;
+        star_line_reading last_reading;
         for (std::int32_t i = before; i < position.line_cursor; ++i) {
             const std::string_view line = store.line(i);
             if (!layout.is_star_line(line)) continue;
@@ -61,27 +64,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (r.spectral.letter_unknown && (r.fault == fp_fault::none || r.fault_after_class))
                 ++expected_diagnostics;
             const bool last = i + 1 == position.line_cursor;
-            if (r.fault != fp_fault::none) {
-                // An error ends the call on the line that raises it.
-                FUZZ_CHECK(raised && last);
-            } else if (!last || raised || star.magnitude_tenths == end_of_store) {
-                FUZZ_CHECK(!band.admits(r.star.magnitude_tenths));
+            const bool in_band = r.fault == fp_fault::none && band.admits(r.star.magnitude_tenths);
+            FUZZ_CHECK(last || (r.fault == fp_fault::none && !in_band));
+            if (last) {
+                last_raises = r.fault != fp_fault::none;
+                last_in_band = in_band;
+                last_reading = r;
             }
         }
+        FUZZ_CHECK(raised == last_raises);
         FUZZ_CHECK(ops.diagnostics.size() == expected_diagnostics);
         if (raised) break;
 
-        if (star.magnitude_tenths == end_of_store) {
+        if (!last_in_band) {
+            FUZZ_CHECK(star.magnitude_tenths == end_of_store);
             FUZZ_CHECK(position.line_cursor == store.count());
             continue;
         }
-        FUZZ_CHECK(band.admits(star.magnitude_tenths));
-        const star_line_reading r = read_star_line(store.line(position.line_cursor - 1), layout, epoch);
-        FUZZ_CHECK(r.star.magnitude_tenths == star.magnitude_tenths);
-        FUZZ_CHECK(r.star.catalogue_number == star.catalogue_number);
-        FUZZ_CHECK(r.star.class_code == star.class_code);
-        FUZZ_CHECK(std::memcmp(&r.star.ra, &star.ra, sizeof star.ra) == 0);
-        FUZZ_CHECK(std::memcmp(&r.star.dec, &star.dec, sizeof star.dec) == 0);
+        const catalogue_star& r = last_reading.star;
+        FUZZ_CHECK(r.magnitude_tenths == star.magnitude_tenths);
+        FUZZ_CHECK(r.catalogue_number == star.catalogue_number);
+        FUZZ_CHECK(r.class_code == star.class_code);
+        FUZZ_CHECK(std::memcmp(&r.ra, &star.ra, sizeof star.ra) == 0);
+        FUZZ_CHECK(std::memcmp(&r.dec, &star.dec, sizeof star.dec) == 0);
     }
     return 0;
 }
