@@ -9,9 +9,11 @@
 // The reader must keep its contract: it moves the cursor on by at least one
 // line and never past the count, delivers only stars of the band, returns
 // 1000 only at the end of the store, writes one diagnostic per star line
-// with an unknown letter, and agrees with reading each line on its own.
+// with an unknown letter, and agrees with reading each line on its own,
+// which must not read past the line's end.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "catalogue/line_store.h"
@@ -58,7 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool last_in_band = false, last_raises = false;
         star_line_reading last_reading;
         for (std::int32_t i = before; i < position.line_cursor; ++i) {
-            const std::string_view line = store.line(i);
+            // A copy in a block of its own size: reading past the line is
+            // then reading past the block, which the address sanitizer sees.
+            const std::string_view stored = store.line(i);
+            const std::unique_ptr<char[]> own(new char[stored.size()]);
+            std::memcpy(own.get(), stored.data(), stored.size());
+            const std::string_view line(own.get(), stored.size());
             if (!layout.is_star_line(line)) continue;
             const star_line_reading r = read_star_line(line, layout, epoch);
             if (r.spectral.letter_unknown && (r.fault == fp_fault::none || r.fault_after_class))
