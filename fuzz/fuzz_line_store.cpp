@@ -29,7 +29,9 @@ void check_lines_join_into(std::string_view text, const std::vector<std::string_
         FUZZ_CHECK(text.substr(pos, l.size()) == l);
         pos += l.size();
         if (pos == text.size()) {
-            FUZZ_CHECK(i + 1 == lines.size());
+            // A line without a break ends the text; it cannot be empty, as
+            // a break at the very end adds no line.
+            FUZZ_CHECK(i + 1 == lines.size() && !l.empty());
             break;
         }
         FUZZ_CHECK(text[pos] == '\r' || text[pos] == '\n');
