@@ -76,16 +76,20 @@ user_note=""
 if [[ $(id -u) == 0 ]]; then
     if setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
         as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-        # That user must reach the program and the case folders.
+        # That user must reach the program, a catalogue and the case folders.
         mkdir "$work/bin"
         cp "$cli" "$work/bin/"
+        cp "$samples/sao_complete.txt" "$work/bin/"
         chmod 755 "$work" "$work/bin" "$work/bin/$(basename "$cli")"
+        chmod 644 "$work/bin/sao_complete.txt"
         user_cli=$work/bin/$(basename "$cli")
+        user_catalogue=$work/bin/sao_complete.txt
     else
         user_note="privileges cannot be dropped here (setpriv to nobody failed)"
     fi
 else
     user_cli=$cli
+    user_catalogue=$samples/sao_complete.txt
 fi
 
 # The reference: the SAO sample with the defaults.
@@ -192,7 +196,7 @@ if [[ -n $user_note ]]; then
 else
     d=$(case_folder read-only)
     chmod 555 "$d"
-    run "$d" "${as_user[@]}" "$user_cli" --input "$samples/sao_complete.txt"
+    run "$d" "${as_user[@]}" "$user_cli" --input "$user_catalogue"
     outcome "output folder read-only (not root)" 1 "File access denied."
     check "no database in a read-only folder" test ! -e "$d/sao_tavr.dat"
 fi
