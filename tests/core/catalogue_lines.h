@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_layout.h"
+
 namespace tavirconv::testing {
 
 struct star_fields {
@@ -17,50 +19,42 @@ struct star_fields {
     std::string dec_degrees = "45", dec_minutes = "12", dec_seconds = "34.56";
 };
 
-inline void put_field(std::string& line, std::size_t column, std::size_t width, const std::string& text) {
-    if (line.size() < column - 1 + width) line.resize(column - 1 + width, ' ');
+inline void put_field(std::string& line, const column_field& field, const std::string& text) {
+    const std::size_t width = field.width;
+    if (line.size() < field.column - 1 + width) line.resize(field.column - 1 + width, ' ');
     std::string t = text.size() < width ? std::string(width - text.size(), ' ') + text : text.substr(0, width);
-    line.replace(column - 1, width, t);
+    line.replace(field.column - 1, width, t);
 }
 
-// An SAO line of `length` bytes (at least 89; padded with text after the fields).
+// A line of `length` bytes in the layout: the fields right-aligned in their
+// columns, blanks between them, and letters after the last one.
+inline std::string catalogue_line(const catalogue_layout& layout, const star_fields& f, std::size_t length) {
+    std::string line;
+    put_field(line, layout.catalogue_number, f.number);
+    put_field(line, layout.ra_motion, f.ra_motion);
+    put_field(line, layout.dec_motion, f.dec_motion);
+    put_field(line, layout.magnitude, f.magnitude);
+    put_field(line, layout.spectral_type, f.spectral);
+    put_field(line, layout.ra_hours, f.ra_hours);
+    put_field(line, layout.ra_minutes, f.ra_minutes);
+    put_field(line, layout.ra_seconds, f.ra_seconds);
+    put_field(line, layout.dec_sign, f.dec_sign);
+    put_field(line, layout.dec_degrees, f.dec_degrees);
+    put_field(line, layout.dec_minutes, f.dec_minutes);
+    put_field(line, layout.dec_seconds, f.dec_seconds);
+    while (line.size() < length) line += static_cast<char>('a' + line.size() % 26);
+    line.resize(length);
+    return line;
+}
+
+// An SAO line of `length` bytes; its fields end in column 89.
 inline std::string sao_line(const star_fields& f, std::size_t length = 120) {
-    std::string line(89, ' ');
-    put_field(line, 1, 6, f.number);
-    put_field(line, 23, 7, f.ra_motion);
-    put_field(line, 44, 6, f.dec_motion);
-    put_field(line, 56, 4, f.magnitude);
-    put_field(line, 61, 2, f.spectral);
-    put_field(line, 65, 2, f.ra_hours);
-    put_field(line, 68, 2, f.ra_minutes);
-    put_field(line, 71, 6, f.ra_seconds);
-    put_field(line, 78, 1, f.dec_sign);
-    put_field(line, 79, 2, f.dec_degrees);
-    put_field(line, 82, 2, f.dec_minutes);
-    put_field(line, 85, 5, f.dec_seconds);
-    while (line.size() < length) line += static_cast<char>('a' + line.size() % 26);
-    line.resize(length);
-    return line;
+    return catalogue_line(sao_layout, f, length);
 }
 
-// A PPM line of `length` bytes (at least 65).
+// A PPM line of `length` bytes; its fields end in column 65.
 inline std::string ppm_line(const star_fields& f, std::size_t length = 65) {
-    std::string line(65, ' ');
-    put_field(line, 1, 6, f.number);
-    put_field(line, 18, 4, f.magnitude);
-    put_field(line, 23, 2, f.spectral);
-    put_field(line, 26, 2, f.ra_hours);
-    put_field(line, 29, 2, f.ra_minutes);
-    put_field(line, 32, 6, f.ra_seconds);
-    put_field(line, 39, 1, f.dec_sign);
-    put_field(line, 40, 2, f.dec_degrees);
-    put_field(line, 43, 2, f.dec_minutes);
-    put_field(line, 46, 5, f.dec_seconds);
-    put_field(line, 52, 7, f.ra_motion);
-    put_field(line, 60, 6, f.dec_motion);
-    while (line.size() < length) line += static_cast<char>('a' + line.size() % 26);
-    line.resize(length);
-    return line;
+    return catalogue_line(ppm_layout, f, length);
 }
 
 // 44 header lines, then the given lines, joined with CR LF.
