@@ -162,7 +162,9 @@ private slots:
         const QRect frame = window_rect(window);
         QCOMPARE(frame.size(), window_size);
         const QRect status = status_text_area.translated(frame.topLeft());
-        QCOMPARE(dark_pixels(status).pixels, 0);
+        // The window is mapped before its first paint reaches the screen;
+        // until then the area reads black. Once painted, the bar is empty.
+        QTRY_COMPARE_WITH_TIMEOUT(dark_pixels(status).pixels, 0, 10000);
 
         xdotool({"mousemove", "--window", window, QString::number(start_button.x()),
                  QString::number(start_button.y()), "click", "1"});
@@ -175,13 +177,16 @@ private slots:
 
         const QString progress = "Now doing magnitude: 14.0 to 14.0    Stars done: 160";
         QCOMPARE(xdotool({"getwindowname", window}), progress);
-        // The status bar shows a line as wide as the progress line in its font.
-        QTRY_VERIFY(dark_pixels(status).pixels > 0);
-        const ink text = dark_pixels(status);
+        // The status bar shows a line as wide as the progress line in its font
+        // (once the area the box uncovered has been repainted).
         const int width = QFontMetrics(QApplication::font()).horizontalAdvance(progress);
-        QVERIFY2(std::abs(text.right - text.left + 1 - width) <= 4,
-                 qPrintable(QString("text %1 to %2, expected width %3")
-                                .arg(text.left).arg(text.right).arg(width)));
+        ink text;
+        const bool as_wide = QTest::qWaitFor([&] {
+            text = dark_pixels(status);
+            return text.pixels > 0 && std::abs(text.right - text.left + 1 - width) <= 4;
+        }, 10000);
+        QVERIFY2(as_wide, qPrintable(QString("text %1 to %2, expected width %3")
+                                         .arg(text.left).arg(text.right).arg(width)));
         QCOMPARE(read_file(scratch_->filePath("sao_tavr.dat")).size(), 111 + 11 * 160);
         QCOMPARE(tavirconv.process().state(), QProcess::Running);
     }
