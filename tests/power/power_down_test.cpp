@@ -35,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto startup_limit = 5s;
+constexpr auto startup_limit = 20s;  // generous: a loaded machine starts Python slowly
 constexpr const char* address_variable = "DBUS_SYSTEM_BUS_ADDRESS";
 constexpr const char* login_service = "org.freedesktop.login1";
 constexpr const char* login_object = "/org/freedesktop/login1";
@@ -159,7 +159,7 @@ public:
         if (sd_bus_new(&bus) < 0)
             return false;
         if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-            sd_bus_set_method_call_timeout(bus, 2'000'000) < 0 || sd_bus_start(bus) < 0) {
+            sd_bus_set_method_call_timeout(bus, 10'000'000) < 0 || sd_bus_start(bus) < 0) {
             sd_bus_close_unref(bus);
             return false;
         }
