@@ -1,4 +1,5 @@
-// Small SAO-layout catalogues for the window tests.
+// Small SAO-layout catalogues for the window tests, and reading back what
+// the program wrote.
 #pragma once
 
 #include <QByteArray>
@@ -40,6 +41,12 @@ inline bool write_sao_catalogue(const QString& path, const std::vector<int>& mag
     int number = 0;
     for (int m : magnitudes_tenths) text += sao_line(++number, m) + "\r\n";
     return file.write(text) == text.size();
+}
+
+// The whole content of a file; empty when it cannot be read.
+inline QByteArray read_file(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Star records of a database file: 11 bytes after the 111-byte header; the

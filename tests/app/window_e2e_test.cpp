@@ -24,6 +24,7 @@
 
 namespace {
 
+using window_test::read_file;
 using window_test::record_magnitudes;
 using window_test::write_sao_catalogue;
 
@@ -103,11 +104,6 @@ ink dark_pixels(const QRect& area) {
                 found.right = std::max(found.right, x);
             }
     return found;
-}
-
-QByteArray read_file(const QString& name) {
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The program, started in a folder of its own; ended if still running.

@@ -28,6 +28,7 @@
 
 namespace {
 
+using window_test::read_file;
 using window_test::record_magnitudes;
 
 struct box_seen {
@@ -69,11 +70,6 @@ QString shown_text(const QWidget* w) {
     if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
     return QStringLiteral("<no text>");
-}
-
-QByteArray read_file(const QString& name) {
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Tab from Button1 round the window and back; the names of the stops.
