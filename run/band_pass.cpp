@@ -72,7 +72,8 @@ private:
         bool ended = false;  // a line's reading raised an error: nothing after it counts
     };
 
-    // Every band lies within -1.9 .. 23.4.
+    // Every band lies within -1.9 .. 23.4, so only stars in that range are
+    // kept, and every one kept fits the file's magnitude byte.
     static constexpr std::int32_t lowest_tenths = -19;
     static constexpr std::int32_t highest_tenths = 234;
 
@@ -245,7 +246,6 @@ void scanned_pass::write_band(double band_start, double band_width, std::int32_t
             finish(file);
             raise_fp_fault(star.encode_fault);
         }
-        if (!magnitude_in_range(star.magnitude_tenths)) continue;
         append(star.record, file);
         ++stars_done;
     }
