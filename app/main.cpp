@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "app/main_window.h"
-#include "run/standard_streams.h"
+#include "system/file.h"
 
 int main(int argc, char** argv) {
     tavirconv::reopen_closed_standard_streams();

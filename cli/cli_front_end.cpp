@@ -1,7 +1,6 @@
 #include "cli/cli_front_end.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "system/file.h"
 
 namespace tavirconv {
 
@@ -10,22 +9,16 @@ std::atomic<bool> interrupt_requested{false};
 namespace {
 
 // Writes all of it, or gives up on the first error.
-bool write_fully(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+bool write_fully(file stream, std::string_view data) {
+    return stream.write_all(data.data(), data.size()).error == 0;
 }
 
 }  // namespace
 
 cli_front_end::cli_front_end(cli_settings settings)
     : settings_(std::move(settings)),
-      stderr_is_terminal_(::isatty(2) == 1),
-      stdout_is_terminal_(::isatty(1) == 1) {}
+      stderr_is_terminal_(file::standard_error().is_terminal()),
+      stdout_is_terminal_(file::standard_output().is_terminal()) {}
 
 cli_front_end::~cli_front_end() { flush_diagnostics(); }
 
@@ -52,25 +45,25 @@ std::string cli_front_end::text_of(edit_box box) {
 void cli_front_end::set_status_text(const std::string& text) {
     if (stderr_is_terminal_) {
         // One live line, rewritten after every band.
-        write_fully(2, "\r" + text + "\x1b[K");
+        write_fully(file::standard_error(), "\r" + text + "\x1b[K");
         live_line_open_ = true;
     } else {
-        write_fully(2, text + "\n");
+        write_fully(file::standard_error(), text + "\n");
     }
 }
 
 void cli_front_end::end_progress() {
-    if (live_line_open_) write_fully(2, "\n");
+    if (live_line_open_) write_fully(file::standard_error(), "\n");
     live_line_open_ = false;
 }
 
 void cli_front_end::show_message(const std::string& text, const std::string&, message_icon) {
     end_progress();
-    write_fully(2, text + "\n");
+    write_fully(file::standard_error(), text + "\n");
 }
 
 void cli_front_end::beep() {
-    if (stderr_is_terminal_) write_fully(2, "\a");
+    if (stderr_is_terminal_) write_fully(file::standard_error(), "\a");
 }
 
 void cli_front_end::write_diagnostic(std::string_view line) {
@@ -82,7 +75,7 @@ void cli_front_end::write_diagnostic(std::string_view line) {
 void cli_front_end::flush_diagnostics() {
     if (stdout_broken_ || stdout_buffer_.empty()) return;
     // A diagnostic that cannot be written is dropped; the run goes on.
-    if (!write_fully(1, stdout_buffer_)) stdout_broken_ = true;
+    if (!write_fully(file::standard_output(), stdout_buffer_)) stdout_broken_ = true;
     stdout_buffer_.clear();
 }
 

@@ -9,7 +9,7 @@
 #include "catalogue/line_store.h"
 #include "cli/cli_front_end.h"
 #include "run/conversion_run.h"
-#include "run/standard_streams.h"
+#include "system/file.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/star_database.h"
+#include "system/file.h"
 
 namespace tavirconv {
 
@@ -26,7 +27,7 @@ public:
     database_appender(const database_appender&) = delete;
     database_appender& operator=(const database_appender&) = delete;
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return file_.is_open(); }
     std::size_t block_records() const { return block_bytes_ / record_size; }
     // Records gathered and not yet written.
     std::size_t pending_records() const { return pending_.size() / record_size; }
@@ -44,11 +45,10 @@ public:
 
 private:
     void write_out(const std::uint8_t* data, std::size_t size);
-    void close_quietly();
 
     std::string file_name_;
     std::size_t block_bytes_;
-    int fd_ = -1;
+    file file_;
     std::vector<std::uint8_t> pending_;
     std::size_t records_flushed_ = 0;
 };

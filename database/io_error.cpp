@@ -1,25 +1,8 @@
 #include "database/io_error.h"
 
-#include <cerrno>
+#include "system/file.h"
 
 namespace tavirconv {
-
-int io_error_code(int system_error) {
-    switch (system_error) {
-    case ENOENT: return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS: return 5;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return 101;
-    default: return system_error;
-    }
-}
 
 std::string io_error_message(int code) {
     switch (code) {

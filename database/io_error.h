@@ -7,11 +7,8 @@
 
 namespace tavirconv {
 
-// The I/O error code for a system error number: 2, 3, 4, 5 and 101 for the
-// errors that have a message of their own, the number itself otherwise.
-int io_error_code(int system_error);
-
-// "File not found", "Disk full", ... or "I/O error N".
+// "File not found", "Disk full", ... or "I/O error N", for a code of
+// io_error_code() (system/file.h).
 std::string io_error_message(int code);
 
 // Raises the I/O error for a failed system call's error number.

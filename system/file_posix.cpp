@@ -1,0 +1,132 @@
+// The file layer over POSIX calls.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "system/file.h"
+
+namespace tavirconv {
+
+namespace {
+
+int open_retrying(const std::string& name, int flags, int& error) {
+    int fd;
+    do fd = ::open(name.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    error = fd < 0 ? errno : 0;
+    return fd;
+}
+
+// Opens are not exclusive: another program may read the database between
+// passes, or even while one writes. POSIX has no share modes to refuse a
+// writer of the catalogue; reading it is unaffected either way.
+constexpr int read_flags = O_RDONLY | O_CLOEXEC;
+constexpr int create_flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
+constexpr int existing_flags = O_RDWR | O_CLOEXEC;
+
+}  // namespace
+
+file file::open_for_reading(const std::string& name, int& error) {
+    const int fd = open_retrying(name, read_flags, error);
+    return fd < 0 ? file() : file(fd, true);
+}
+
+file file::create(const std::string& name, int& error) {
+    const int fd = open_retrying(name, create_flags, error);
+    return fd < 0 ? file() : file(fd, true);
+}
+
+file file::open_existing(const std::string& name, int& error) {
+    const int fd = open_retrying(name, existing_flags, error);
+    return fd < 0 ? file() : file(fd, true);
+}
+
+file file::standard_input() { return file(STDIN_FILENO, false); }
+file file::standard_output() { return file(STDOUT_FILENO, false); }
+file file::standard_error() { return file(STDERR_FILENO, false); }
+
+bool file::is_open() const { return handle_ >= 0; }
+
+bool file::is_terminal() const { return handle_ >= 0 && ::isatty(static_cast<int>(handle_)) == 1; }
+
+file_transfer file::read(void* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(static_cast<int>(handle_), data, size);
+        if (n >= 0) return {static_cast<std::size_t>(n), 0};
+        if (errno != EINTR) return {0, errno};
+    }
+}
+
+file_transfer file::write(const void* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::write(static_cast<int>(handle_), data, size);
+        if (n >= 0) return {static_cast<std::size_t>(n), 0};
+        if (errno != EINTR) return {0, errno};
+    }
+}
+
+int file::size(std::int64_t& bytes) {
+    struct stat st {};
+    if (::fstat(static_cast<int>(handle_), &st) != 0) return errno;
+    bytes = st.st_size;
+    return 0;
+}
+
+int file::seek(std::int64_t offset) {
+    return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
+int file::truncate(std::int64_t length) {
+    if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(length)) != 0) return errno;
+    return seek(length);
+}
+
+int file::close() {
+    if (handle_ < 0) return 0;
+    const int fd = static_cast<int>(handle_);
+    const bool owned = owned_;
+    handle_ = -1;
+    owned_ = false;
+    if (!owned) return 0;
+    // After EINTR the descriptor is gone on Linux; retrying could close
+    // another file's.
+    return ::close(fd) != 0 && errno != EINTR ? errno : 0;
+}
+
+void file::close_quietly() {
+    if (handle_ >= 0 && owned_) ::close(static_cast<int>(handle_));
+    handle_ = -1;
+    owned_ = false;
+}
+
+int disk_full_error() { return ENOSPC; }
+int out_of_memory_error() { return ENOMEM; }
+int too_large_error() { return EFBIG; }
+
+int io_error_code(int system_error) {
+    switch (system_error) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS: return 5;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return 101;
+    default: return system_error;
+    }
+}
+
+void reopen_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is this one, since the ones below are open.
+        ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+}
+
+}  // namespace tavirconv
