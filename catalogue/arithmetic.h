@@ -59,6 +59,11 @@ inline std::int64_t round_to_int64(extended x, fp_fault& fault) {
         fault = fp_fault::invalid_operation;
         return 0;
     }
+    // A whole number below 2^53 goes through double exactly, which spares
+    // the two switches of the x87 rounding mode that a direct conversion
+    // costs.
+    constexpr extended exact_in_double = 9007199254740992.0L;  // 2^53
+    if (r > -exact_in_double && r < exact_in_double) return static_cast<std::int64_t>(static_cast<double>(r));
     return static_cast<std::int64_t>(r);
 }
 
