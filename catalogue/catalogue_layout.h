@@ -5,15 +5,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "catalogue/catalogue_star.h"
 
 namespace tavirconv {
 
+// The first lines of a catalogue file are its header and never examined.
+inline constexpr std::int32_t first_examined_line = 44;
+
 struct column_field {
     std::size_t column;  // 1-based
     std::size_t width;
+    // How reports of rejected lines name the field.
+    const char* name = "";
 
     // The field's text, cut at the end of the line; empty when it starts
     // beyond it.
@@ -48,36 +54,36 @@ struct catalogue_layout {
 inline constexpr catalogue_layout sao_layout{
     .min_length = 8,
     .blank_column = 8,
-    .catalogue_number = {1, 6},
-    .ra_motion = {23, 7},
-    .dec_motion = {44, 6},
-    .magnitude = {56, 4},
-    .spectral_type = {61, 2},
-    .ra_hours = {65, 2},
-    .ra_minutes = {68, 2},
-    .ra_seconds = {71, 6},
-    .dec_sign = {78, 1},
-    .dec_degrees = {79, 2},
-    .dec_minutes = {82, 2},
-    .dec_seconds = {85, 5},
+    .catalogue_number = {1, 6, "catalogue_number"},
+    .ra_motion = {23, 7, "ra_motion"},
+    .dec_motion = {44, 6, "dec_motion"},
+    .magnitude = {56, 4, "magnitude"},
+    .spectral_type = {61, 2, "spectral_type"},
+    .ra_hours = {65, 2, "ra_hours"},
+    .ra_minutes = {68, 2, "ra_minutes"},
+    .ra_seconds = {71, 6, "ra_seconds"},
+    .dec_sign = {78, 1, "dec_sign"},
+    .dec_degrees = {79, 2, "dec_degrees"},
+    .dec_minutes = {82, 2, "dec_arcmin"},
+    .dec_seconds = {85, 5, "dec_arcsec"},
 };
 
 // Unit_PPM: the PPM catalogue. Every field lies within the first 65 columns.
 inline constexpr catalogue_layout ppm_layout{
     .min_length = 65,
     .blank_column = 0,
-    .catalogue_number = {1, 6},
-    .ra_motion = {52, 7},
-    .dec_motion = {60, 6},
-    .magnitude = {18, 4},
-    .spectral_type = {23, 2},
-    .ra_hours = {26, 2},
-    .ra_minutes = {29, 2},
-    .ra_seconds = {32, 6},
-    .dec_sign = {39, 1},
-    .dec_degrees = {40, 2},
-    .dec_minutes = {43, 2},
-    .dec_seconds = {46, 5},
+    .catalogue_number = {1, 6, "catalogue_number"},
+    .ra_motion = {52, 7, "ra_motion"},
+    .dec_motion = {60, 6, "dec_motion"},
+    .magnitude = {18, 4, "magnitude"},
+    .spectral_type = {23, 2, "spectral_type"},
+    .ra_hours = {26, 2, "ra_hours"},
+    .ra_minutes = {29, 2, "ra_minutes"},
+    .ra_seconds = {32, 6, "ra_seconds"},
+    .dec_sign = {39, 1, "dec_sign"},
+    .dec_degrees = {40, 2, "dec_degrees"},
+    .dec_minutes = {43, 2, "dec_arcmin"},
+    .dec_seconds = {46, 5, "dec_arcsec"},
 };
 
 inline const catalogue_layout& layout_of(catalogue_kind kind) {

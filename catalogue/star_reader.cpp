@@ -24,13 +24,13 @@ public:
     field_reader(std::string_view line, star_line_reading& out) : line_(line), out_(out) {}
 
     bool faulted() const { return out_.fault != fp_fault::none; }
-    bool failed() const { return failed_; }
+    bool failed() const { return out_.failed_field != nullptr; }
 
     // A real field whose failure rejects the star.
     double real(const column_field& field) {
         real_conversion c = convert_real_field(field.in(line_));
         if (c.fault != fp_fault::none) out_.fault = c.fault;
-        if (!c.ok) failed_ = true;
+        if (!c.ok) fail(field);
         return c.value;
     }
 
@@ -43,7 +43,7 @@ public:
 
     std::int32_t integer(const column_field& field) {
         integer_conversion c = convert_integer_field(field.in(line_));
-        if (!c.ok) failed_ = true;
+        if (!c.ok) fail(field);
         return c.value;
     }
 
@@ -52,9 +52,12 @@ public:
     std::string_view text(const column_field& field) const { return field.in(line_); }
 
 private:
+    void fail(const column_field& field) {
+        if (out_.failed_field == nullptr) out_.failed_field = &field;
+    }
+
     std::string_view line_;
     star_line_reading& out_;
-    bool failed_ = false;
 };
 
 }  // namespace

@@ -25,6 +25,9 @@ struct star_line_reading {
     // `fault_after_class` is set.
     fp_fault fault = fp_fault::none;
     bool fault_after_class = false;
+    // The first field whose failed conversion rejects the line; none when
+    // the line converted.
+    const column_field* failed_field = nullptr;
 };
 
 // Reads a line that is a star line of `layout`, carrying the position to

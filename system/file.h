@@ -79,10 +79,12 @@ private:
 // The error number of a full disk (ENOSPC, ERROR_DISK_FULL): a write that
 // moves no byte without an error of its own counts as one.
 int disk_full_error();
-// The error numbers of the two read failures that are the converter's own:
-// out of memory, and a catalogue with more lines than a line number can hold.
+// The error numbers of the read failures that are the converter's own: out
+// of memory, a catalogue with more lines than a line number can hold, and a
+// compressed catalogue that is corrupt or cut short.
 int out_of_memory_error();
 int too_large_error();
+int corrupt_data_error();
 
 // The code of the I/O error messages for a system error number: 2 "File not
 // found", 3 "Invalid filename", 4 "Too many open files", 5 "File access

@@ -103,6 +103,7 @@ void file::close_quietly() {
 int disk_full_error() { return ENOSPC; }
 int out_of_memory_error() { return ENOMEM; }
 int too_large_error() { return EFBIG; }
+int corrupt_data_error() { return EILSEQ; }
 
 int io_error_code(int system_error) {
     switch (system_error) {

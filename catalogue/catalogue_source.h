@@ -1,0 +1,46 @@
+// A catalogue's bytes as they are read: from a named file or from standard
+// input, inflated on the way when they are gzip-compressed, including several
+// members one after another, as concatenated .gz files are.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "system/file.h"
+
+namespace tavirconv {
+
+class catalogue_source {
+public:
+    catalogue_source();
+    ~catalogue_source();
+    catalogue_source(const catalogue_source&) = delete;
+    catalogue_source& operator=(const catalogue_source&) = delete;
+
+    // Opens the named file (used unchanged, relative to the current
+    // directory), or standard input when `from_standard_input` is set.
+    // Returns 0 or the system's error number.
+    int open(const std::string& name, bool from_standard_input);
+
+    // Fills `data` with the next bytes of the text, up to `size`; fewer only
+    // at its end, and 0 after it. A failed read, or a compressed stream that
+    // is corrupt or cut short, gives an error.
+    file_transfer fill(char* data, std::size_t size);
+
+private:
+    struct inflater;
+
+    file_transfer fill_plain(char* data, std::size_t size);
+    file_transfer fill_inflated(char* data, std::size_t size);
+
+    file file_;
+    bool started_ = false;
+    // The first bytes, read to tell a compressed catalogue, and not yet
+    // delivered.
+    unsigned char head_[2] = {};
+    std::size_t head_size_ = 0;
+    std::unique_ptr<inflater> inflater_;
+};
+
+}  // namespace tavirconv

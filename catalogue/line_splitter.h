@@ -1,0 +1,76 @@
+// Finding the lines of a catalogue's text.
+//
+// A line ends at CR, at LF or at the pair CR LF; a break at the very end of
+// the text adds no line. A NUL byte ends the text: the part of its line
+// before it, if any, is the last line.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tavirconv {
+
+// The first CR, LF or NUL in [p, end), or end. One pass over the bytes finds
+// all three.
+inline const char* find_line_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, nul));
+        if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\r' || *p == '\n' || *p == '\0') return p;
+    return end;
+}
+
+// Walks the lines of a block of text.
+class line_splitter {
+public:
+    line_splitter(const char* begin, const char* end) : pos_(begin), end_(end) { stop_at_nul(); }
+
+    // No line is left: the text is used up, or a NUL ended it.
+    bool done() const { return pos_ >= end_; }
+    // Whether a NUL ended the text.
+    bool ended_by_nul() const { return ended_by_nul_; }
+    // Where the next line starts.
+    const char* position() const { return pos_; }
+
+    std::string_view next() {
+        const char* brk = find_line_end(pos_, end_);
+        const std::string_view line(pos_, static_cast<std::size_t>(brk - pos_));
+        if (brk == end_ || *brk == '\0') {
+            ended_by_nul_ = brk != end_;
+            pos_ = end_;
+            return line;
+        }
+        pos_ = brk + 1;
+        if (*brk == '\r' && pos_ < end_ && *pos_ == '\n') ++pos_;
+        stop_at_nul();
+        return line;
+    }
+
+private:
+    // A NUL at the start of a line leaves nothing of that line.
+    void stop_at_nul() {
+        if (pos_ < end_ && *pos_ == '\0') {
+            ended_by_nul_ = true;
+            pos_ = end_;
+        }
+    }
+
+    const char* pos_;
+    const char* end_;
+    bool ended_by_nul_ = false;
+};
+
+}  // namespace tavirconv
