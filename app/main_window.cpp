@@ -21,7 +21,6 @@
 #include "app/message_box.h"
 #include "app/power_down.h"
 #include "app/up_down.h"
-#include "catalogue/line_store.h"
 #include "run/conversion_run.h"
 
 TForm1* Form1 = nullptr;
@@ -206,18 +205,11 @@ TForm1::TForm1(window_services services, QWidget* parent)
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     qApp->installEventFilter(this);
-
-    FormCreate();
 }
 
 TForm1::~TForm1() {
     qApp->removeEventFilter(this);
-    FormDestroy();
 }
-
-void TForm1::FormCreate() { line_store_ = std::make_unique<tavirconv::line_store>(); }
-
-void TForm1::FormDestroy() { line_store_.reset(); }
 
 void TForm1::Button1Click() {
     if (running_) return;
@@ -226,7 +218,7 @@ void TForm1::Button1Click() {
     close_requested_ = false;
     tavirconv::run_result result;
     try {
-        result = tavirconv::start_run(*this, *line_store_);
+        result = tavirconv::start_run(*this);
     } catch (const std::exception& e) {
         // Nothing of the run is expected to throw; should anything still
         // escape, it is shown like a failed run.

@@ -20,7 +20,6 @@ class QRadioButton;
 class QStatusBar;
 
 namespace tavirconv {
-class line_store;
 class up_down_control;
 }  // namespace tavirconv
 
@@ -58,8 +57,6 @@ public:
     QLabel* Label4;
     QLabel* Label2;
 
-    void FormCreate();
-    void FormDestroy();
     void Button1Click();
 
     // Whether a conversion run is going on.
@@ -90,7 +87,6 @@ private:
     tavirconv::window_scale scale_;
     window_services services_;
     tavirconv::stop_key stop_key_;
-    std::unique_ptr<tavirconv::line_store> line_store_;
     bool running_ = false;
     // While a run goes on, user input is dropped, except in its message boxes.
     bool input_blocked_ = false;

@@ -12,13 +12,10 @@ namespace tavirconv {
 
 class line_store;
 class window_operations;
-
-// The first lines of a catalogue file are its header and never examined.
-inline constexpr std::int32_t first_examined_line = 44;
+struct scanned_catalogue;
 
 struct pass_setting {
     window_operations& ops;
-    const line_store& store;
     const catalogue_layout& layout;
     double epoch;
     std::string file_name;
@@ -36,10 +33,10 @@ public:
 
 // Asks the reader for one star after another over the whole store, and
 // writes each record with a write request of its own.
-std::unique_ptr<band_pass> make_straightforward_pass(const pass_setting& setting);
+std::unique_ptr<band_pass> make_straightforward_pass(const pass_setting& setting, const line_store& store);
 
-// Reads every line once, up front, and replays the outcome for each band:
-// the same records, diagnostics and errors at a fraction of the cost.
-std::unique_ptr<band_pass> make_scanned_pass(const pass_setting& setting);
+// Replays, for each band, what one reading of the catalogue kept: the same
+// records, diagnostics and errors at a fraction of the cost.
+std::unique_ptr<band_pass> make_scanned_pass(const pass_setting& setting, const scanned_catalogue& catalogue);
 
 }  // namespace tavirconv

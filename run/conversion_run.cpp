@@ -1,5 +1,6 @@
 #include "run/conversion_run.h"
 
+#include "catalogue/catalogue_source.h"
 #include "catalogue/field_conversion.h"
 #include "catalogue/line_store.h"
 #include "database/database_file.h"
@@ -26,7 +27,7 @@ std::string error_box_text(const std::string& message) {
     return message;
 }
 
-run_result start_run(window_operations& ops, line_store& store, const run_options& options) {
+run_result start_run(window_operations& ops, const run_options& options) {
     run_result result;
     std::int32_t& stars_done = result.stars_done;
     try {
@@ -46,14 +47,31 @@ run_result start_run(window_operations& ops, line_store& store, const run_option
         const catalogue_kind kind =
             ops.is_checked(toggle::sao_catalogue) ? catalogue_kind::sao : catalogue_kind::ppm;
 
-        // The catalogue is read before the database file is touched, so an
-        // unreadable catalogue leaves an existing database as it was.
+        // The catalogue is read to its end before the database file is
+        // touched, so an unreadable catalogue leaves an existing database as
+        // it was.
         const std::string catalogue =
             ops.text_of(kind == catalogue_kind::sao ? edit_box::sao_catalogue : edit_box::ppm_catalogue);
-        if (!load_catalogue(catalogue, store, ops)) {
-            result.ending = run_ending::load_failed;
-            return result;
+        const catalogue_layout& layout = layout_of(kind);
+        line_store store;
+        scanned_catalogue scanned;
+        if (options.straightforward) {
+            if (!load_catalogue(catalogue, store, ops, options.catalogue_from_standard_input)) {
+                result.ending = run_ending::load_failed;
+                return result;
+            }
+        } else {
+            catalogue_source source;
+            int error = source.open(catalogue, options.catalogue_from_standard_input);
+            if (error == 0) error = scan_catalogue(source, layout, epoch.value, options.scan, options.rejects, scanned);
+            if (error != 0) {
+                report_unreadable_catalogue(catalogue, ops);
+                result.ending = run_ending::load_failed;
+                return result;
+            }
         }
+        result.catalogue_read = true;
+        result.rejected_lines = scanned.rejected_lines;
 
         const std::string file_name = database_file_name(kind);
         if (create_database(file_name, build_header(kind, epoch_text)) < header_size) {
@@ -62,9 +80,9 @@ run_result start_run(window_operations& ops, line_store& store, const run_option
             return result;
         }
 
-        const pass_setting setting{ops, store, layout_of(kind), epoch.value, file_name};
-        const auto pass = options.straightforward ? make_straightforward_pass(setting)
-                                                  : make_scanned_pass(setting);
+        const pass_setting setting{ops, layout, epoch.value, file_name};
+        const auto pass = options.straightforward ? make_straightforward_pass(setting, store)
+                                                  : make_scanned_pass(setting, scanned);
         band_schedule schedule(sort_step, max_magnitude);
         do {
             const band b = schedule.current();

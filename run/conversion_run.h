@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "run/catalogue_scan.h"
 #include "run/window_operations.h"
 
 namespace tavirconv {
-
-class line_store;
 
 enum class run_ending {
     completed,       // every band written; "Ready" box or power-down done
@@ -25,17 +24,26 @@ struct run_result {
     // For run_ending::failed: the error's message with the closing full stop,
     // exactly as the error box shows it.
     std::string error_text;
+    // Whether the catalogue was read to its end, and how many of its star
+    // lines failed a conversion (counted by the streaming read only).
+    bool catalogue_read = false;
+    std::int64_t rejected_lines = 0;
 };
 
 struct run_options {
-    // Run every band as its own scan through the reader, one write request
-    // per record. Slow; the same observable result as the default path.
+    // Load the catalogue whole and run every band as its own scan through
+    // the reader, one write request per record. Slow; the same observable
+    // result as the default path.
     bool straightforward = false;
+    // Read the catalogue from standard input; its name is then only shown.
+    bool catalogue_from_standard_input = false;
+    // Where rejected star lines are reported, if anywhere.
+    reject_sink* rejects = nullptr;
+    scan_setting scan;
 };
 
-// Runs one conversion from the settings in the window. The line store is
-// the window's; it is replaced by the catalogue's lines.
-run_result start_run(window_operations& ops, line_store& store, const run_options& options = {});
+// Runs one conversion from the settings in the window.
+run_result start_run(window_operations& ops, const run_options& options = {});
 
 // The text an error box shows for an error message: the message, with a
 // full stop added when it is not empty and its last character sorts after '.'.

@@ -5,7 +5,6 @@
 #include <map>
 #include <random>
 
-#include "catalogue/line_store.h"
 #include "catalogue_lines.h"
 #include "recording_front_end.h"
 #include "run/conversion_run.h"
@@ -60,9 +59,17 @@ std::string imperfect_catalogue(bool sao, unsigned seed, bool faults) {
         std::string line = sao ? testing::sao_line(f, 80 + pick(3) * 20) : testing::ppm_line(f, 64 + pick(4));
         if (sao && pick(30) == 0) line[7] = 'x';
         if (pick(40) == 0) line.resize(static_cast<std::size_t>(pick(static_cast<int>(line.size()))));
+        // Now and then a line far longer than its columns.
+        if (pick(60) == 0) line += std::string(static_cast<std::size_t>(500 + pick(2500)), 'z');
         lines.push_back(line);
     }
-    return testing::catalogue_text(lines);
+    // Each kind of line break, in one catalogue or another.
+    std::string text = testing::catalogue_text(lines), breaks[] = {"\r\n", "\r", "\n"};
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
+        text.replace(at, 2, breaks[seed % 3]);
+        at += breaks[seed % 3].size();
+    }
+    return text;
 }
 
 struct outcome {
@@ -75,12 +82,20 @@ class ScannedPassMatchesStraightforward : public testing::in_temp_folder {
 protected:
     outcome run(const recording_front_end& settings, bool straightforward) {
         recording_front_end ops = settings;
-        line_store store;
         std::filesystem::remove(settings.sao ? "sao_tavr.dat" : "ppm_tavr.dat");
-        outcome o{start_run(ops, store, run_options{straightforward}), ops.events, {}};
+        run_options options = testing::read_by(straightforward);
+        // The streaming read in small chunks, so that lines and CR LF pairs
+        // fall across chunk boundaries and some lines are longer than a
+        // chunk, with one thread or several.
+        const scan_setting scans[] = {{}, {1, 600}, {3, 700}, {2, 1500}};
+        options.scan = scans[runs_++ % std::size(scans)];
+        outcome o{start_run(ops, options), ops.events, {}};
         o.file = read_file(settings.sao ? "sao_tavr.dat" : "ppm_tavr.dat");
         return o;
     }
+
+private:
+    unsigned runs_ = 0;
 };
 
 TEST_F(ScannedPassMatchesStraightforward, OnImperfectCatalogues) {
@@ -136,8 +151,7 @@ TEST_F(ScannedPassMatchesStraightforward, WhenTheDiskFillsInMidPass) {
         const std::string out = testing::run_under_size_limit(limit, [&] {
             recording_front_end ops;
             ops.step = toggle::sort_none;
-            line_store store;
-            run_result r = start_run(ops, store, run_options{straightforward});
+            run_result r = start_run(ops, testing::read_by(straightforward));
             return r.error_text + "\n" + std::to_string(ops.diagnostics.size()) + "\n";
         });
         return std::make_pair(out, read_file("sao_tavr.dat"));

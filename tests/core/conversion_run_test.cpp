@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 
-#include "catalogue/line_store.h"
 #include "catalogue_lines.h"
 #include "database/star_database.h"
 #include "recording_front_end.h"
@@ -25,10 +24,8 @@ std::string star_with(const char* magnitude, const char* spectral = "K0", const 
 
 class ConversionRun : public testing::in_temp_folder {
 protected:
-    line_store store;
-
     run_result run(recording_front_end& ops, bool straightforward = false) {
-        return start_run(ops, store, run_options{straightforward});
+        return start_run(ops, testing::read_by(straightforward));
     }
     // Records of the database file after its header.
     std::vector<std::string> records() {
@@ -209,10 +206,10 @@ TEST_F(ConversionRun, DatabaseThatIsAFolderEndsTheRunWithTheIoError) {
 
 // The run under a file-size limit: its ending, and the text of its message
 // box and error box, joined by "|".
-run_result run_with_size_limit(rlim_t limit, line_store& store, recording_front_end& ops,
-                               std::string& shown, bool straightforward = false) {
+run_result run_with_size_limit(rlim_t limit, recording_front_end& ops, std::string& shown,
+                               bool straightforward = false) {
     const std::string out = testing::run_under_size_limit(limit, [&] {
-        run_result r = start_run(ops, store, run_options{straightforward});
+        run_result r = start_run(ops, testing::read_by(straightforward));
         return std::to_string(static_cast<int>(r.ending)) + "\n" +
                (ops.messages.empty() ? std::string() : ops.messages[0].text + "|") + r.error_text;
     });
@@ -230,7 +227,7 @@ TEST_F(ConversionRun, DiskFullLeavesOnlyWholeRecords) {
     for (bool straightforward : {false, true}) {
         recording_front_end ops;
         std::string error;
-        run_result r = run_with_size_limit(header_size + 7 * record_size + 5, store, ops, error, straightforward);
+        run_result r = run_with_size_limit(header_size + 7 * record_size + 5, ops, error, straightforward);
         EXPECT_EQ(r.ending, run_ending::failed);
         EXPECT_EQ(error, "Disk full.");
         EXPECT_EQ(read_file("sao_tavr.dat").size(), header_size + 7 * record_size);
@@ -241,7 +238,7 @@ TEST_F(ConversionRun, ShortHeaderWriteShowsTheErrorBox) {
     write_file("sao_complete.txt", testing::catalogue_text({star_with(" 6.3")}));
     recording_front_end ops;
     std::string shown;
-    run_result r = run_with_size_limit(50, store, ops, shown);
+    run_result r = run_with_size_limit(50, ops, shown);
     EXPECT_EQ(r.ending, run_ending::header_short);
     EXPECT_EQ(shown, "ERROR !!! Can\"t create file files. Close TAVIR|");
 }

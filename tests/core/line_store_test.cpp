@@ -19,8 +19,7 @@ std::vector<std::string> lines_of(const std::string& bytes) {
     store.assign(bytes);
     std::vector<std::string> by_index, by_scan;
     for (std::int32_t i = 0; i < store.count(); ++i) by_index.emplace_back(store.line(i));
-    const std::string_view text = store.text_from_line(0);
-    for (line_splitter lines(text.data(), text.data() + text.size()); !lines.done();)
+    for (line_splitter lines(bytes.data(), bytes.data() + bytes.size()); !lines.done();)
         by_scan.emplace_back(lines.next());
     EXPECT_EQ(by_index, by_scan);
     return by_index;

@@ -13,7 +13,16 @@
 #include <string>
 #include <unistd.h>
 
+#include "run/conversion_run.h"
+
 namespace tavirconv::testing {
+
+// The options of a run that reads the catalogue the one way or the other.
+inline run_options read_by(bool straightforward) {
+    run_options options;
+    options.straightforward = straightforward;
+    return options;
+}
 
 class in_temp_folder : public ::testing::Test {
 protected:

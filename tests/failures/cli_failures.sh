@@ -30,7 +30,8 @@ check() {  # check DESCRIPTION COMMAND...
 
 # run FOLDER COMMAND...: runs in FOLDER with standard output and error kept
 # in the logs, stopped after 60 seconds so that a hang fails rather than
-# blocks. Sets status and message (the last line of standard error).
+# blocks. Sets status and message (the last line of standard error, leaving
+# out the count of rejected star lines).
 run() {
     local folder=$1
     shift
@@ -39,7 +40,9 @@ run() {
     settle
 }
 settle() {
-    message=$(tail -n 1 "$logs/err" | tr -d '\r')
+    # The count of rejected star lines that ends a run which read its
+    # catalogue is not the outcome.
+    message=$(grep -v '^Rejected star lines: ' "$logs/err" | tail -n 1 | tr -d '\r')
 }
 
 printf '%-48s %4s  %s\n' "case" "exit" "message"

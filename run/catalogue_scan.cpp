@@ -1,0 +1,286 @@
+#include "run/catalogue_scan.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "catalogue/catalogue_source.h"
+#include "catalogue/line_chunker.h"
+#include "catalogue/line_splitter.h"
+#include "catalogue/star_reader.h"
+#include "system/file.h"
+
+namespace tavirconv {
+
+void star_store::append(const star_record* records, std::size_t count) {
+    while (count > 0) {
+        const std::size_t offset = size_ % block_size;
+        // Left uninitialised: every record is written before it is read.
+        if (offset == 0) blocks_.emplace_back(new star_record[block_size]);
+        const std::size_t n = std::min(count, block_size - offset);
+        std::memcpy(&blocks_.back()[offset], records, n * sizeof(star_record));
+        records += n;
+        count -= n;
+        size_ += n;
+    }
+}
+
+namespace {
+
+// One chunk of lines on its way through the scan: read under the lock, in
+// turn; converted by whichever thread read it; merged into the result in
+// reading order.
+struct chunk {
+    enum class work {
+        convert,  // examine every line
+        count,    // an arithmetic error came first: only the lines count
+        drop,     // a NUL came first: nothing counts
+    };
+    struct reject {
+        std::int64_t line;  // within the chunk, from 0
+        const char* field;
+        std::string_view text;
+    };
+
+    std::unique_ptr<char[]> buffer;
+    std::size_t size = 0;
+    std::int64_t sequence = -1;
+    work job = work::convert;
+    std::int64_t header_lines = 0;  // lines at its start that are never examined
+    bool in_use = false;
+    bool converted = false;
+
+    std::int64_t lines = 0;
+    bool ended_by_nul = false;
+    bool ended_by_fault = false;
+    // Indices in the events and faults count the chunk's own kept stars.
+    std::vector<star_record> stars;
+    std::vector<every_pass_event> events;
+    std::vector<std::pair<std::uint32_t, fp_fault>> encode_faults;
+    std::vector<reject> rejects;
+};
+
+// Lines at the start of a text, counting no further than `limit`.
+std::int64_t count_lines(const char* text, std::size_t size, std::int64_t limit) {
+    std::int64_t n = 0;
+    for (line_splitter lines(text, text + size); n < limit && !lines.done(); lines.next()) ++n;
+    return n;
+}
+
+class scan {
+public:
+    scan(catalogue_source& source, const catalogue_layout& layout, double epoch, const scan_setting& setting,
+         reject_sink* rejects, scanned_catalogue& out)
+        : layout_(layout), epoch_(epoch), chunker_(source, setting.chunk_bytes, rejected_text_limit),
+          rejects_(rejects), out_(out) {
+        unsigned threads = setting.threads;
+        if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        threads_ = threads;
+        // Enough chunks that a thread seldom waits for an earlier one to
+        // finish before it can read on.
+        chunks_.resize(threads + 2);
+        for (chunk& c : chunks_) c.buffer.reset(new char[setting.chunk_bytes]);
+    }
+
+    int run() {
+        std::vector<std::thread> helpers;
+        try {
+            for (unsigned i = 1; i < threads_; ++i) helpers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads only make it slower.
+        }
+        work();
+        for (std::thread& t : helpers) t.join();
+        return error_;
+    }
+
+private:
+    void work();
+    chunk* take_next();
+    void convert(chunk& c) const;
+    void merge_in_order();
+    void merge(chunk& c);
+    void fail(int error) {
+        if (error_ == 0) error_ = error;
+        input_done_ = true;
+    }
+
+    const catalogue_layout& layout_;
+    const double epoch_;
+    line_chunker chunker_;
+    reject_sink* const rejects_;
+    scanned_catalogue& out_;
+    unsigned threads_ = 1;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<chunk> chunks_;
+    std::int64_t next_sequence_ = 0;
+    std::int64_t next_merge_ = 0;
+    bool input_done_ = false;
+    int error_ = 0;
+    std::int64_t header_lines_seen_ = 0;
+    // The first chunks in which a NUL or an arithmetic error was seen: what
+    // follows them need not be converted.
+    std::int64_t first_nul_ = std::numeric_limits<std::int64_t>::max();
+    std::int64_t first_fault_ = std::numeric_limits<std::int64_t>::max();
+
+    // The merged part of the catalogue.
+    std::int64_t lines_ = 0;
+    bool text_ended_ = false;
+    bool after_fault_ = false;
+};
+
+chunk* scan::take_next() {
+    std::unique_lock lock(mutex_);
+    chunk* free = nullptr;
+    changed_.wait(lock, [&] {
+        if (input_done_) return true;
+        for (chunk& c : chunks_)
+            if (!c.in_use) free = &c;
+        return free != nullptr;
+    });
+    if (input_done_) return nullptr;
+
+    chunk& c = *free;
+    int error = 0;
+    c.size = chunker_.next(c.buffer.get(), error);
+    if (error != 0 || c.size == 0) {
+        if (error != 0) fail(error);
+        input_done_ = true;
+        changed_.notify_all();
+        return nullptr;
+    }
+    c.in_use = true;
+    c.converted = false;
+    c.sequence = next_sequence_++;
+    c.job = c.sequence > first_nul_     ? chunk::work::drop
+            : c.sequence > first_fault_ ? chunk::work::count
+                                        : chunk::work::convert;
+    c.header_lines = 0;
+    if (header_lines_seen_ < first_examined_line && c.job != chunk::work::drop) {
+        c.header_lines = count_lines(c.buffer.get(), c.size, first_examined_line - header_lines_seen_);
+        header_lines_seen_ += c.header_lines;
+    }
+    return &c;
+}
+
+void scan::convert(chunk& c) const {
+    c.lines = 0;
+    c.ended_by_nul = c.ended_by_fault = false;
+    c.stars.clear();
+    c.events.clear();
+    c.encode_faults.clear();
+    c.rejects.clear();
+    if (c.job == chunk::work::drop) return;
+
+    bool examine = c.job == chunk::work::convert;
+    line_splitter lines(c.buffer.get(), c.buffer.get() + c.size);
+    while (!lines.done()) {
+        const std::string_view line = lines.next();
+        const std::int64_t index = c.lines++;
+        if (!examine || index < c.header_lines || !layout_.is_star_line(line)) continue;
+
+        const star_line_reading r = read_star_line(line, layout_, epoch_);
+        const auto kept = static_cast<std::uint32_t>(c.stars.size());
+        if (r.spectral.letter_unknown || r.fault != fp_fault::none) {
+            c.events.push_back({kept, r.spectral.letter, r.spectral.letter_unknown, r.fault, r.fault_after_class});
+            if (r.fault != fp_fault::none) {
+                // Nothing after the error counts but the number of lines.
+                c.ended_by_fault = true;
+                examine = false;
+                continue;
+            }
+        }
+        if (r.failed_field != nullptr) {
+            c.rejects.push_back({index, r.failed_field->name, line.substr(0, rejected_text_limit)});
+            continue;
+        }
+        const std::int32_t m = r.star.magnitude_tenths;
+        if (m < lowest_kept_tenths || m > highest_kept_tenths) continue;
+        fp_fault fault = fp_fault::none;
+        c.stars.push_back(encode_star(r.star, fault));
+        if (fault != fp_fault::none) c.encode_faults.emplace_back(kept, fault);
+    }
+    c.ended_by_nul = lines.ended_by_nul();
+}
+
+void scan::merge(chunk& c) {
+    if (text_ended_) return;
+    const std::int64_t first_line = lines_;
+    lines_ += c.lines;
+    if (lines_ > std::numeric_limits<std::int32_t>::max()) fail(too_large_error());
+    if (!after_fault_) {
+        const auto base = static_cast<std::uint32_t>(out_.stars.size());
+        for (every_pass_event e : c.events) {
+            e.before += base;
+            out_.events.push_back(e);
+        }
+        for (auto [index, fault] : c.encode_faults) out_.encode_faults.emplace_back(index + base, fault);
+        out_.stars.append(c.stars.data(), c.stars.size());
+        out_.rejected_lines += static_cast<std::int64_t>(c.rejects.size());
+        if (rejects_ != nullptr)
+            for (const chunk::reject& r : c.rejects) rejects_->reject(first_line + r.line + 1, r.field, r.text);
+        after_fault_ = c.ended_by_fault;
+    }
+    text_ended_ = c.ended_by_nul;
+}
+
+void scan::merge_in_order() {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (chunk& c : chunks_) {
+            if (c.in_use && c.converted && c.sequence == next_merge_) {
+                merge(c);
+                c.in_use = false;
+                ++next_merge_;
+                merged = true;
+            }
+        }
+    }
+}
+
+void scan::work() {
+    for (;;) {
+        chunk* c = nullptr;
+        try {
+            c = take_next();
+            if (c == nullptr) return;
+            convert(*c);
+        } catch (const std::bad_alloc&) {
+            std::lock_guard lock(mutex_);
+            fail(out_of_memory_error());
+        }
+        std::lock_guard lock(mutex_);
+        if (c == nullptr) {
+            changed_.notify_all();
+            return;
+        }
+        c->converted = true;
+        if (c->ended_by_nul) first_nul_ = std::min(first_nul_, c->sequence);
+        if (c->ended_by_fault) first_fault_ = std::min(first_fault_, c->sequence);
+        try {
+            merge_in_order();
+        } catch (const std::bad_alloc&) {
+            fail(out_of_memory_error());
+        }
+        changed_.notify_all();
+    }
+}
+
+}  // namespace
+
+int scan_catalogue(catalogue_source& source, const catalogue_layout& layout, double epoch,
+                   const scan_setting& setting, reject_sink* rejects, scanned_catalogue& out) {
+    try {
+        return scan(source, layout, epoch, setting, rejects, out).run();
+    } catch (const std::bad_alloc&) {
+        return out_of_memory_error();
+    }
+}
+
+}  // namespace tavirconv
