@@ -1,0 +1,236 @@
+// Reading a catalogue as a stream: the source (plain or gzip), the cutting
+// into chunks of whole lines, and the report of rejected lines.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <random>
+
+#include "catalogue/catalogue_source.h"
+#include "catalogue/line_chunker.h"
+#include "catalogue/line_splitter.h"
+#include "catalogue_lines.h"
+#include "recording_front_end.h"
+#include "run/catalogue_scan.h"
+#include "run/conversion_run.h"
+#include "run_fixture.h"
+
+namespace tavirconv {
+namespace {
+
+using testing::star_fields;
+
+std::string gzip(std::string_view text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+    std::vector<std::string> lines;
+    for (line_splitter l(text.data(), text.data() + text.size()); !l.done();) lines.emplace_back(l.next());
+    return lines;
+}
+
+class CatalogueStream : public testing::in_temp_folder {
+protected:
+    // All the text a source gives for a file, read in pieces of `piece`
+    // bytes, and the error it ends with.
+    static std::pair<std::string, int> read_source(const std::string& name, std::size_t piece = 1000) {
+        catalogue_source source;
+        const int error = source.open(name, false);
+        if (error != 0) return {{}, error};
+        std::string text, buffer(piece, '\0');
+        for (;;) {
+            const file_transfer t = source.fill(buffer.data(), piece);
+            text.append(buffer, 0, t.count);
+            if (t.error != 0) return {text, t.error};
+            if (t.count < piece) return {text, 0};
+        }
+    }
+
+    // The lines that come out of chunks of `capacity` bytes.
+    static std::vector<std::string> chunked_lines(const std::string& name, std::size_t capacity,
+                                                  std::size_t prefix) {
+        catalogue_source source;
+        EXPECT_EQ(source.open(name, false), 0);
+        line_chunker chunker(source, capacity, prefix);
+        std::vector<std::string> lines;
+        std::string buffer(capacity, '\0');
+        for (;;) {
+            int error = 0;
+            const std::size_t size = chunker.next(buffer.data(), error);
+            EXPECT_EQ(error, 0);
+            if (size == 0) return lines;
+            EXPECT_LE(size, capacity);
+            // A chunk holds whole lines: nothing is left of a line for the
+            // next chunk, not even the LF of a CR LF. As in a whole text,
+            // after a NUL nothing counts.
+            line_splitter l(buffer.data(), buffer.data() + size);
+            while (!l.done()) lines.emplace_back(l.next());
+            if (l.ended_by_nul()) return lines;
+        }
+    }
+};
+
+TEST_F(CatalogueStream, ChunksHoldWholeLinesAndLongLinesKeepTheirStart) {
+    std::mt19937 rng(7);
+    const char* breaks[] = {"\r\n", "\n", "\r", "\n\r"};
+    int shortened = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(rng() % 60);
+        for (int i = 0; i < lines; ++i) {
+            const std::size_t length = rng() % 9 == 0 ? rng() % 400 : rng() % 40;
+            for (std::size_t k = 0; k < length; ++k) text += static_cast<char>('a' + (k + i) % 26);
+            text += breaks[rng() % 4];
+        }
+        if (rng() % 3 == 0) text += "last line without a break";
+        if (rng() % 5 == 0) text.insert(rng() % (text.size() + 1), 1, '\0');
+        write_file("text", text);
+        const std::vector<std::string> reference = lines_of(text);
+        for (std::size_t capacity : {16, 17, 33, 64, 100, 4096}) {
+            const std::size_t prefix = 7;
+            SCOPED_TRACE("round " + std::to_string(round) + " capacity " + std::to_string(capacity));
+            const std::vector<std::string> got = chunked_lines("text", capacity, prefix);
+            ASSERT_EQ(got.size(), reference.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                // A line is whole, or, when it could not fit into one
+                // buffer, its first `prefix` bytes.
+                if (got[i] == reference[i]) continue;
+                EXPECT_GE(reference[i].size() + 2, capacity);
+                EXPECT_EQ(got[i], reference[i].substr(0, prefix));
+                ++shortened;
+            }
+        }
+    }
+    EXPECT_GT(shortened, 0);
+}
+
+TEST_F(CatalogueStream, GzipIsInflatedIncludingSeveralMembers) {
+    const std::string text = testing::catalogue_text({testing::sao_line(star_fields{})});
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string expected;  // the text, when it reads
+        bool fails;
+    } cases[] = {
+        {"plain", text, text, false},
+        {"empty", "", "", false},
+        {"one member", gzip(text), text, false},
+        {"two members, as cat a.gz b.gz gives", gzip(text.substr(0, 700)) + gzip(text.substr(700)), text, false},
+        {"a compressed empty text", gzip(""), "", false},
+        {"starts like gzip but is not", "\x1f" "abc\n", "\x1f" "abc\n", false},
+        {"cut short", gzip(text).substr(0, gzip(text).size() - 9), {}, true},
+        {"only the magic", "\x1f\x8b", {}, true},
+        {"corrupt", [&] { std::string g = gzip(text); g[g.size() / 2] ^= 0x55; return g; }(), {}, true},
+        {"something after the member", gzip(text) + "trailing text", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("catalogue", c.bytes);
+        for (std::size_t piece : {1, 1000, 1 << 20}) {
+            const auto [got, error] = read_source("catalogue", piece);
+            if (c.fails) {
+                EXPECT_NE(error, 0);
+            } else {
+                EXPECT_EQ(error, 0);
+                EXPECT_EQ(got, c.expected);
+            }
+        }
+    }
+}
+
+// A report line as the sink gets it.
+struct reported {
+    std::int64_t line;
+    std::string field, text;
+    bool operator==(const reported&) const = default;
+};
+
+class collecting_sink final : public reject_sink {
+public:
+    std::vector<reported> lines;
+    void reject(std::int64_t line, std::string_view field, std::string_view text) override {
+        lines.push_back({line, std::string(field), std::string(text)});
+    }
+};
+
+TEST_F(CatalogueStream, RejectedLinesAreReportedInOrderWithTheirFirstFailingField) {
+    auto line_with = [](auto change, std::size_t length = 120) {
+        star_fields f;
+        change(f);
+        return testing::sao_line(f, length);
+    };
+    std::vector<std::string> lines = {
+        line_with([](star_fields&) {}),
+        line_with([](star_fields& f) { f.dec_seconds = "  "; }),
+        line_with([](star_fields& f) { f.magnitude = ""; f.ra_hours = "1x"; }),
+        line_with([](star_fields& f) { f.number = "12.5"; f.dec_motion = ""; }),
+        line_with([](star_fields& f) { f.ra_motion = "bad"; }),  // does not count
+        line_with([](star_fields&) {}, 84),                      // Dec arcseconds cut off
+        line_with([](star_fields& f) { f.magnitude = "6,3"; }, 3000),
+        "not a star line",
+    };
+    const std::string text = testing::catalogue_text(lines);
+    write_file("sao_complete.txt", text);
+    const std::vector<reported> expected = {
+        {46, "dec_arcsec", lines[1]},
+        {47, "ra_hours", lines[2]},
+        {48, "catalogue_number", lines[3]},
+        {50, "dec_arcsec", lines[5]},
+        {51, "magnitude", lines[6].substr(0, 256)},
+    };
+    for (const scan_setting setting : {scan_setting{}, scan_setting{1, 600}, scan_setting{3, 520}}) {
+        catalogue_source source;
+        ASSERT_EQ(source.open("sao_complete.txt", false), 0);
+        collecting_sink sink;
+        scanned_catalogue scanned;
+        ASSERT_EQ(scan_catalogue(source, sao_layout, 2016, setting, &sink, scanned), 0);
+        EXPECT_EQ(sink.lines, expected);
+        EXPECT_EQ(scanned.rejected_lines, 5);
+        EXPECT_EQ(scanned.stars.size(), 2u);
+    }
+}
+
+TEST_F(CatalogueStream, CompressedCatalogueConvertsAndABrokenOneKeepsTheOldDatabase) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        star_fields f;
+        f.number = std::to_string(i + 1);
+        f.magnitude = std::to_string(i % 12) + ".5";
+        lines.push_back(testing::sao_line(f));
+    }
+    const std::string text = testing::catalogue_text(lines);
+    write_file("sao_complete.txt", text);
+    testing::recording_front_end plain_ops;
+    ASSERT_EQ(start_run(plain_ops).ending, run_ending::completed);
+    const std::string plain = read_file("sao_tavr.dat");
+
+    write_file("sao_complete.txt", gzip(text));
+    testing::recording_front_end ops;
+    ASSERT_EQ(start_run(ops).ending, run_ending::completed);
+    EXPECT_EQ(read_file("sao_tavr.dat"), plain);
+    EXPECT_EQ(ops.events, plain_ops.events);
+
+    const std::string broken = gzip(text);
+    write_file("sao_complete.txt", broken.substr(0, broken.size() * 2 / 3));
+    testing::recording_front_end broken_ops;
+    const run_result r = start_run(broken_ops);
+    EXPECT_EQ(r.ending, run_ending::load_failed);
+    EXPECT_FALSE(r.catalogue_read);
+    EXPECT_EQ(broken_ops.caption, "Error reading file: sao_complete.txt");
+    EXPECT_EQ(broken_ops.beeps, 1);
+    EXPECT_EQ(read_file("sao_tavr.dat"), plain);
+}
+
+}  // namespace
+}  // namespace tavirconv
