@@ -92,6 +92,40 @@ check "folder as catalogue exit 1" test $? -eq 1
 check "folder as catalogue leaves the database" cmp -s sao_tavr.dat defaults.dat
 
 # Ctrl-C stops at the end of the band: exit 130, a valid file with whole bands.
+# The run ends with the count of rejected star lines; --rejects lists them.
+"$cli" --rejects rejects.tsv >/dev/null 2>err.txt
+check "rejects exit 0" test $? -eq 0
+rejected=$(wc -l <rejects.tsv)
+check "the sample has rejected lines" test "$rejected" -gt 0
+check "the count ends standard error" test "$(tail -n 1 err.txt)" = "Rejected star lines: $rejected (listed in rejects.tsv)"
+check "rejects are LINE TAB FIELD TAB TEXT" test "$(grep -cP '^[0-9]+\t[a-z_]+\t' rejects.tsv)" -eq "$rejected"
+first=$(head -n 1 rejects.tsv)
+check "a reject's text is its catalogue line" test "$(cut -f3- <<<"$first")" = "$(sed -n "$(cut -f1 <<<"$first")p" sao_complete.txt | tr -d '\r')"
+check "no rejects in a clean catalogue" bash -c "head -n 50 sao_complete.txt | \"$cli\" --input - --rejects none.tsv 2>&1 >/dev/null | tail -n 1 | grep -qx 'Rejected star lines: none' && test ! -s none.tsv"
+"$cli" --rejects sao_complete.txt >/dev/null 2>err.txt
+check "rejects file may not be the catalogue" test $? -eq 2
+check "the catalogue is untouched" cmp -s sao_complete.txt "$samples/sao_complete.txt"
+"$cli" --rejects sao_tavr.dat >/dev/null 2>err.txt
+check "rejects file may not be the database" test $? -eq 2
+
+# Standard input and gzip give the same database as the file itself.
+cp defaults.dat expected.dat
+"$cli" --input - <sao_complete.txt >/dev/null 2>err.txt
+check "standard input exit 0" test $? -eq 0
+check "standard input gives the same file" cmp -s sao_tavr.dat expected.dat
+gzip -c sao_complete.txt >part.gz
+gzip -c /dev/null >>part.gz
+"$cli" --input part.gz >/dev/null 2>err.txt
+check "gzip exit 0" test $? -eq 0
+check "gzip gives the same file" cmp -s sao_tavr.dat expected.dat
+gzip -dc part.gz | gzip -c | "$cli" --input - >/dev/null 2>err.txt
+check "gzip through standard input" cmp -s sao_tavr.dat expected.dat
+head -c 3000 part.gz >cut.gz
+"$cli" --input cut.gz >/dev/null 2>err.txt
+check "cut-short gzip exit 1" test $? -eq 1
+check "cut-short gzip message" grep -qx "Error reading file: cut.gz" err.txt
+check "cut-short gzip keeps the old database" cmp -s sao_tavr.dat expected.dat
+
 # Standard output is a pipe that is read only after the signal, so the
 # converter is surely inside its first band when it arrives.
 {
