@@ -23,6 +23,8 @@ public:
     // Returns 0 when the text is used up, or on a failed read, which sets
     // `error`.
     std::size_t next(char* buffer, int& error);
+    // Whether the text is used up: the next chunk would be empty.
+    bool at_end() const { return source_ended_ && carry_size_ == 0; }
 
 private:
     // The index just after the last break in the full buffer that surely

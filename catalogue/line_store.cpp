@@ -1,5 +1,6 @@
 #include "catalogue/line_store.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -42,8 +43,7 @@ int line_store::load_file(const std::string& file_name, bool from_standard_input
     if (error != 0) return error;
     try {
         std::string text;
-        constexpr std::size_t step = std::size_t{1} << 20;
-        for (;;) {
+        for (std::size_t step = 4096;; step = std::min(text.size(), std::size_t{64} << 20)) {
             const std::size_t had = text.size();
             text.resize(had + step);
             const file_transfer t = source.fill(text.data() + had, step);

@@ -3,17 +3,19 @@
 //
 // Input: a flags byte (bit 0: PPM; bits 1-2: sorting step; bit 3: put 44
 // header lines before the catalogue; bit 4: hold the stop key after a band;
-// bits 5-7 equal to 5: repeat the catalogue's bytes past 1 MiB, with no
-// sorting, so that the scan reads it in two halves at once; slow, so rare),
-// the spin position byte (20 + b % 215), the band to stop after, the epoch
-// text up to the first LF (32 bytes at most), then the catalogue's bytes.
+// bits 5-7, when not 0: read the catalogue in small chunks, on 1 to 3
+// threads, so that lines, CR LF pairs and the header fall across chunk
+// boundaries and long lines are cut down), the spin position byte
+// (20 + b % 215), with small chunks a byte for their size (520 + 4 b), the
+// band to stop after, the epoch text up to the first LF (32 bytes at most),
+// then the catalogue's bytes.
 //
-// Each input is run twice, through the scanned pass and through the
-// straightforward one, and both runs must end the same way with the same
-// file, diagnostics and progress. The file must then be the header and
-// 111 + 11 x stars_done bytes in all, with every record's magnitude in the
-// band of the pass that wrote it; a run that ends before creating the file
-// must leave an existing database as it was.
+// Each input is run twice, through the streaming read and through the
+// straightforward reader-driven pass, and both runs must end the same way
+// with the same file, diagnostics and progress. The file must then be the
+// header and 111 + 11 x stars_done bytes in all, with every record's
+// magnitude in the band of the pass that wrote it; a run that ends before
+// creating the file must leave an existing database as it was.
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/line_store.h"
 #include "database/star_database.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -132,19 +133,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr toggle steps[] = {toggle::sort_tenth, toggle::sort_one, toggle::sort_three,
                                        toggle::sort_none};
     static constexpr double step_values[] = {0.1, 1.0, 3.0, 25.0};
-    const bool large = (flags >> 5) == 5;
-    const int step = large ? 3 : (flags >> 1) & 3;
+    const int step = (flags >> 1) & 3;
     const int spin = 20 + in.byte() % 215;
+    scan_setting scan;
+    if (const int chunked = flags >> 5; chunked != 0) {
+        scan.threads = 1 + chunked % 3;
+        scan.chunk_bytes = 520 + 4 * std::size_t{in.byte()};
+    }
     const int stop_band = flags & 16 ? 1 + in.byte() % 16 : 0;
     const std::string epoch(in.text_line(32));
     std::string catalogue;
     if (flags & 8)
         for (int i = 0; i < 44; ++i) catalogue += "header\r\n";
-    if (large && !in.rest().empty()) {
-        while (catalogue.size() < (std::size_t{1} << 20) + 4096) catalogue += in.rest();
-    } else {
-        catalogue += in.rest();
-    }
+    catalogue += in.rest();
 
     const in_work_folder here;
     const std::string database = database_file_name(sao ? catalogue_kind::sao : catalogue_kind::ppm);
@@ -160,8 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         o.ops.epoch = epoch;
         o.ops.stop_after = [stop_band](int band) { return band == stop_band; };
         write_file(database, old_database);
-        line_store store;
-        o.result = start_run(o.ops, store, run_options{straightforward == 1});
+        run_options options;
+        options.straightforward = straightforward == 1;
+        options.scan = scan;
+        o.result = start_run(o.ops, options);
         o.file = read_file(database);
     }
 

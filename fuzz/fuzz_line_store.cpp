@@ -1,21 +1,31 @@
-// Bytes to lines. The lines must join back into the bytes before the first
-// NUL, each break being CR LF, CR or LF as the bytes have it; no line holds a
-// break, the only line that may go without one is the last, and a break at
-// the very end adds no line. Loading the same bytes from a file gives the
-// same lines.
+// Bytes to lines, whole and as a stream.
+//
+// Input: a flags byte (bit 0: store the text gzip-compressed), two bytes
+// for the chunk capacity (16 + n % 2048), one for the kept prefix of long
+// lines (1 + b % (capacity / 2 - 1)), then the text.
+//
+// The lines must join back into the bytes before the first NUL, each break
+// being CR LF, CR or LF as the bytes have it; no line holds a break, the
+// only line that may go without one is the last, and a break at the very end
+// adds no line. Loading the text from a file gives the same lines, and so
+// does reading it in chunks of whole lines, but that a line too long for a
+// chunk comes as its first `prefix` bytes.
 #include <sys/mman.h>
 #include <unistd.h>
+#include <zlib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue_source.h"
+#include "catalogue/line_chunker.h"
 #include "catalogue/line_store.h"
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 
-using tavirconv::line_store;
+using namespace tavirconv;
 
 namespace {
 
@@ -42,46 +52,74 @@ void check_lines_join_into(std::string_view text, const std::vector<std::string_
     FUZZ_CHECK(text.empty() == lines.empty());
 }
 
-std::vector<std::string_view> split(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (tavirconv::line_splitter l(text.data(), text.data() + text.size()); !l.done();) lines.push_back(l.next());
-    return lines;
-}
-
-std::vector<std::string_view> lines_of(const line_store& store) {
-    std::vector<std::string_view> lines = split(store.text_from_line(0));
-    FUZZ_CHECK(static_cast<std::int32_t>(lines.size()) == store.count());
-    return lines;
+std::string gzip(std::string_view text) {
+    z_stream z{};
+    FUZZ_CHECK(deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    FUZZ_CHECK(deflate(&z, Z_FINISH) == Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    fuzzing::input_reader in(data, size);
+    bool compressed = in.byte() & 1;
+    const std::size_t capacity = 16 + in.u16() % 2048;
+    const std::size_t prefix = 1 + in.byte() % (capacity / 2 - 1);
+    const std::string bytes(in.rest());
+    // A file that starts like gzip is read as gzip: such a text is stored
+    // compressed, to come back as itself.
+    if (bytes.starts_with("\x1f\x8b")) compressed = true;
     const std::string_view text = std::string_view(bytes).substr(0, bytes.find('\0'));
 
     line_store store;
     store.assign(bytes);
-    const std::vector<std::string_view> lines = lines_of(store);
+    std::vector<std::string_view> lines;
+    for (std::int32_t i = 0; i < store.count(); ++i) lines.push_back(store.line(i));
     check_lines_join_into(text, lines);
 
-    // Random access gives the same lines, and the text from any line on
-    // splits into the lines from there on.
-    const std::int32_t count = store.count();
-    for (std::int32_t i = count; i-- > 0;) FUZZ_CHECK(store.line(i) == lines[static_cast<std::size_t>(i)]);
-    const std::int32_t first = size > 0 ? data[0] % (count + 2) : 0;
-    const std::vector<std::string_view> tail = split(store.text_from_line(first));
-    FUZZ_CHECK(static_cast<std::int32_t>(tail.size()) == std::max(count - first, 0));
-    for (std::size_t i = 0; i < tail.size(); ++i) FUZZ_CHECK(tail[i] == lines[static_cast<std::size_t>(first) + i]);
-
-    // The same bytes through a file.
+    // The same bytes through a file, compressed or not.
     const int fd = ::memfd_create("catalogue", MFD_CLOEXEC);
     FUZZ_CHECK(fd >= 0);
-    FUZZ_CHECK(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+    const std::string stored = compressed ? gzip(bytes) : bytes;
+    FUZZ_CHECK(::write(fd, stored.data(), stored.size()) == static_cast<ssize_t>(stored.size()));
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
     line_store loaded;
-    FUZZ_CHECK(loaded.load_file("/proc/self/fd/" + std::to_string(fd)) == 0);
+    FUZZ_CHECK(loaded.load_file(name) == 0);
+    FUZZ_CHECK(loaded.count() == store.count());
+    for (std::int32_t i = 0; i < store.count(); ++i) FUZZ_CHECK(loaded.line(i) == lines[static_cast<std::size_t>(i)]);
+
+    // And in chunks, which end after a line break that surely ends its line.
+    catalogue_source source;
+    FUZZ_CHECK(source.open(name, false) == 0);
+    line_chunker chunker(source, capacity, prefix);
+    std::vector<char> buffer(capacity);
+    std::size_t next = 0;
+    bool ended = false;
+    for (;;) {
+        int error = 0;
+        const std::size_t got = chunker.next(buffer.data(), error);
+        FUZZ_CHECK(error == 0 && got <= capacity);
+        if (got == 0) break;
+        // After a NUL the text is over: later chunks are read, not split.
+        if (ended) continue;
+        line_splitter chunk(buffer.data(), buffer.data() + got);
+        while (!chunk.done()) {
+            const std::string_view l = chunk.next();
+            FUZZ_CHECK(next < lines.size());
+            const std::string_view whole = lines[next++];
+            FUZZ_CHECK(l == whole || (whole.size() + 2 >= capacity && l == whole.substr(0, prefix)));
+        }
+        ended = chunk.ended_by_nul();
+    }
+    FUZZ_CHECK(next == lines.size());
     ::close(fd);
-    FUZZ_CHECK(loaded.count() == count);
-    FUZZ_CHECK(lines_of(loaded) == lines);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "catalogue/catalogue_source.h"
@@ -83,18 +84,12 @@ public:
         // Enough chunks that a thread seldom waits for an earlier one to
         // finish before it can read on.
         chunks_.resize(threads + 2);
-        for (chunk& c : chunks_) c.buffer.reset(new char[setting.chunk_bytes]);
+        chunk_bytes_ = setting.chunk_bytes;
     }
 
     int run() {
-        std::vector<std::thread> helpers;
-        try {
-            for (unsigned i = 1; i < threads_; ++i) helpers.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads only make it slower.
-        }
         work();
-        for (std::thread& t : helpers) t.join();
+        for (std::thread& t : helpers_) t.join();
         return error_;
     }
 
@@ -115,6 +110,9 @@ private:
     reject_sink* const rejects_;
     scanned_catalogue& out_;
     unsigned threads_ = 1;
+    std::size_t chunk_bytes_ = 0;
+    // Started once the text proves longer than one chunk.
+    std::vector<std::thread> helpers_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -140,13 +138,15 @@ chunk* scan::take_next() {
     chunk* free = nullptr;
     changed_.wait(lock, [&] {
         if (input_done_) return true;
+        // A chunk that has its buffer already, if there is one.
         for (chunk& c : chunks_)
-            if (!c.in_use) free = &c;
+            if (!c.in_use && (free == nullptr || free->buffer == nullptr)) free = &c;
         return free != nullptr;
     });
     if (input_done_) return nullptr;
 
     chunk& c = *free;
+    if (c.buffer == nullptr) c.buffer.reset(new char[chunk_bytes_]);
     int error = 0;
     c.size = chunker_.next(c.buffer.get(), error);
     if (error != 0 || c.size == 0) {
@@ -165,6 +165,13 @@ chunk* scan::take_next() {
     if (header_lines_seen_ < first_examined_line && c.job != chunk::work::drop) {
         c.header_lines = count_lines(c.buffer.get(), c.size, first_examined_line - header_lines_seen_);
         header_lines_seen_ += c.header_lines;
+    }
+    if (c.sequence == 0 && !chunker_.at_end()) {
+        try {
+            for (unsigned i = 1; i < threads_; ++i) helpers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads only make it slower.
+        }
     }
     return &c;
 }
