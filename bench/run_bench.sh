@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # Benchmark of tavirconv-cli on full-size synthetic catalogues.
 #
-#   bench/run_bench.sh [--cli PATH] [--runs N] [--bad-runs N] [--skip-bad] [--keep]
+#   bench/run_bench.sh [--cli PATH] [--runs N] [--bad-runs N] [--skip-bad] [--huge] [--keep]
 #
 # Builds tavirconv-cli in Release (build-bench/) unless --cli names a binary,
-# writes an SAO catalogue of 259,000 lines and a PPM one of 469,000 lines into
-# a temporary folder, and measures, as the median of several runs:
-#   - cp of the catalogue, the cost of reading and writing the file once;
+# writes three catalogues into a temporary folder (SAO of 259,000 lines, PPM
+# of 469,000 lines, and a Tycho-2-size SAO one of 2,500,000 lines made of the
+# first one's stars over and over), and measures, each against cp of the
+# same file in the same run:
 #   - the conversion with --limit 23.4 --step 25 (2 bands) and --step 0.1
-#     (225 bands);
-#   - the peak resident memory of each conversion;
+#     (225 bands): median time, peak resident memory, minor page faults;
 #   - two bad inputs, one 100 MB line without a break and 10 million empty
-#     lines, at full and at half size, for memory and for linear time.
+#     lines, at full and at half size, for memory and for linear time;
+#   - with --huge, a UCAC4-size run: 113,000,000 lines generated into a pipe
+#     (no disk), read from standard input.
 # It ends with a table of the targets, PASS or MISS each, and exits 1 when any
 # target is missed (2 when something could not be measured).
 #
 # Environment: BENCH_BUILD (build folder, default build-bench), PYTHON,
-# TMPDIR; BENCH_NO_HYPERFINE=1 and BENCH_NO_GNU_TIME=1 force the plain
-# fallbacks (a date loop; python's getrusage) even when the tools are there.
+# TMPDIR; BENCH_NO_HYPERFINE=1 forces the plain timing loop.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,6 +28,7 @@ runs=7
 bad_runs=5
 cp_runs=11
 skip_bad=0
+huge=0
 keep=0
 
 while (($#)); do
@@ -38,6 +40,7 @@ while (($#)); do
     --bad-runs) bad_runs=$2; shift 2 ;;
     --bad-runs=*) bad_runs=${1#*=}; shift ;;
     --skip-bad) skip_bad=1; shift ;;
+    --huge) huge=1; shift ;;
     --keep) keep=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run_bench.sh: unknown option $1" >&2; exit 2 ;;
@@ -51,9 +54,9 @@ else py=python3; fi
 
 use_hyperfine=0
 if [[ -z ${BENCH_NO_HYPERFINE:-} ]] && command -v hyperfine >/dev/null; then use_hyperfine=1; fi
-use_gnu_time=0
-if [[ -z ${BENCH_NO_GNU_TIME:-} ]] && [[ -x /usr/bin/time ]] && /usr/bin/time -f %M -o /dev/null true 2>/dev/null; then
-  use_gnu_time=1
+if ! [[ -x /usr/bin/time ]] || ! /usr/bin/time -f %R -o /dev/null true 2>/dev/null; then
+  echo "run_bench.sh: GNU time (/usr/bin/time, Debian package time) is needed for memory and page faults" >&2
+  exit 2
 fi
 
 say() { printf '%s\n' "$*" >&2; }
@@ -104,36 +107,25 @@ median_time() {
   fi
 }
 
-# checked_run CMD...: one run with standard output discarded and standard
-# error kept in $tmp/stderr; sets run_status and run_rss_kib (peak resident
-# memory of the process, KiB).
+# checked_run CMD...: one run under GNU time with standard output discarded
+# and standard error kept in $tmp/stderr; sets run_status, run_rss_kib (peak
+# resident memory, KiB), run_faults (minor page faults) and run_seconds.
 checked_run() {
-  if ((use_gnu_time)); then
-    set +e
-    /usr/bin/time -f %M -o "$tmp/rss" "$@" >/dev/null 2>"$tmp/stderr"
-    run_status=$?
-    set -e
-    run_rss_kib=$(tail -n 1 "$tmp/rss")
-  else
-    set +e
-    "$py" - "$tmp/rss" "$@" >/dev/null 2>"$tmp/stderr" <<'EOF'
-import resource, subprocess, sys
-status = subprocess.run(sys.argv[2:]).returncode
-with open(sys.argv[1], "w") as f:
-    f.write("%d\n" % resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-sys.exit(status if status >= 0 else 128 - status)
-EOF
-    run_status=$?
-    set -e
-    run_rss_kib=$(cat "$tmp/rss")
-  fi
+  set +e
+  /usr/bin/time -f '%M %R %e' -o "$tmp/usage" "$@" >/dev/null 2>"$tmp/stderr"
+  run_status=$?
+  set -e
+  read -r run_rss_kib run_faults run_seconds < <(tail -n 1 "$tmp/usage")
   [[ $run_rss_kib =~ ^[0-9]+$ ]] || run_rss_kib=0
+  [[ $run_faults =~ ^[0-9]+$ ]] || run_faults=0
 }
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-bound_kib() { echo $(( ($1 * 2) / 1024 + 32 * 1024 )); }
+# The memory bound of a run that keeps STARS stars: 16 MiB and 24 bytes a star.
+bound_kib() { echo $(( 16 * 1024 + (24 * $1 + 1023) / 1024 )); }
 le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
+times() { awk -v f="$1" -v t="$2" 'BEGIN { printf "%.4f", f * t }'; }
 # verdict VALUE LIMIT [OK]: PASS or MISS, or "n/a" when OK is 0 (a run
 # failed, so there is nothing to judge).
 verdict() {
@@ -145,39 +137,45 @@ verdict() {
 misses=0
 broken=0
 results=()   # lines of the target table
-note() { results+=("$(printf "$@")"); }
+# target NAME VALUE LIMIT UNIT OK: one row of the target table.
+target() {
+  local v
+  v=$(verdict "$2" "$3" "${5:-1}")
+  [[ $v != MISS ]] || misses=$((misses + 1))
+  results+=("$(printf '%-52s %12s %12s %6s   %s' "$1" "$2 $4" "$3 $4" "x$(ratio "$2" "$3")" "$v")")
+}
 
 # convert LAYOUT INPUT STEP RUNS: checked run plus timing; sets conv_ok,
-# conv_time, conv_rss_kib, conv_stars.
+# conv_time, conv_rss_kib, conv_faults, conv_stars.
 convert() {
   local layout=$1 input=$2 step=$3 n=$4 db
   conv_ok=0
   db=${layout}_tavr.dat
   local cmd=("$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step "$step")
   checked_run "${cmd[@]}"
-  conv_rss_kib=$run_rss_kib
-  conv_stars=$(sed -n 's/.*Ready\.   Stars done:\([0-9]*\).*/\1/p' "$tmp/stderr" | tail -n 1)
+  conv_rss_kib=$run_rss_kib conv_faults=$run_faults
+  conv_stars=$(sed -n 's/^Ready\.   Stars done:\([0-9]*\)$/\1/p' "$tmp/stderr" | tail -n 1)
+  conv_time=0
   if ((run_status != 0)); then
-    say "   tavirconv-cli exited $run_status for $layout step $step:"
+    say "   tavirconv-cli exited $run_status for $input step $step:"
     tail -n 3 "$tmp/stderr" | sed 's/^/     /' >&2
     broken=1
-    conv_time=0
     return
   fi
-  conv_ok=1
   if [[ -n $conv_stars && -f $db ]]; then
     local expect=$((111 + 11 * conv_stars)) got
     got=$(stat -c %s "$db")
-    ((got == expect)) || { say "   $db is $got bytes, expected $expect for $conv_stars stars"; broken=1; conv_ok=0; }
+    ((got == expect)) || { say "   $db is $got bytes, expected $expect for $conv_stars stars"; broken=1; return; }
   else
-    say "   no 'Ready.   Stars done:N' line or no $db after $layout step $step"
+    say "   no 'Ready.   Stars done:N' line or no $db after $input step $step"
     broken=1
-    conv_ok=0
+    return
   fi
+  conv_ok=1
   conv_time=$(median_time "$n" "${cmd[@]}")
 }
 
-say "== tools: timing by $( ((use_hyperfine)) && echo hyperfine || echo 'a date loop'), memory by $( ((use_gnu_time)) && echo 'GNU time' || echo 'python getrusage')"
+say "== tools: timing by $( ((use_hyperfine)) && echo hyperfine || echo 'a date loop'), memory and page faults by GNU time"
 say "== cli: $cli"
 
 # --- catalogues -------------------------------------------------------------
@@ -185,35 +183,43 @@ gen() { "$py" "$repo/scripts/make_catalogue.py" --seed 1 --imperfect 0.01 --chec
 say "== generating sao.txt (259,000 lines) and ppm.txt (469,000 lines) in $tmp"
 gen --layout sao --stars $((259000 - 44)) -o sao.txt
 gen --layout ppm --stars $((469000 - 44)) -o ppm.txt
+# LINES lines of SAO catalogue: its header, then its stars over and over.
+repeated_sao() {
+  { head -n 44 sao.txt; while :; do tail -n +45 sao.txt || return 0; done; } | head -n "$1"
+}
+say "== writing tycho.txt (2,500,000 lines of the SAO stars, repeated)"
+repeated_sao 2500000 >tycho.txt
 
 table=()
-for layout in sao ppm; do
-  input=$layout.txt
+for entry in "sao:sao:3" "ppm:ppm:3" "tycho:sao:2"; do
+  IFS=: read -r name layout cp_times <<<"$entry"
+  input=$name.txt
   size=$(stat -c %s "$input")
   lines=$(wc -l <"$input")
-  say "== $layout: cp"
+  say "== $name: cp"
   t_cp=$(median_time "$cp_runs" cp "$input" copy.txt)
   rm -f copy.txt
-  say "== $layout: step 25"
+  say "== $name: step 25"
   convert "$layout" "$input" 25 "$runs"
-  t25=$conv_time rss25=$conv_rss_kib stars25=$conv_stars ok25=$conv_ok
-  say "== $layout: step 0.1"
+  t25=$conv_time rss25=$conv_rss_kib f25=$conv_faults stars25=$conv_stars ok25=$conv_ok
+  say "== $name: step 0.1"
   convert "$layout" "$input" 0.1 "$runs"
-  t01=$conv_time rss01=$conv_rss_kib stars01=$conv_stars ok01=$conv_ok
+  t01=$conv_time rss01=$conv_rss_kib f01=$conv_faults stars01=$conv_stars ok01=$conv_ok
   [[ $stars25 == "$stars01" ]] || { say "   stars done differ: step 25 gave $stars25, step 0.1 gave $stars01"; broken=1; }
-  table+=("$(printf '%-6s %9s %8s %9.4f %11.4f %12.4f %10s %10s %8s' \
-    "$layout" "$(mib $((size / 1024)))" "$lines" "$t_cp" "$t25" "$t01" "$(mib "$rss25")" "$(mib "$rss01")" "${stars25:-?}")")
+  table+=("$(printf '%-6s %9s %9s %8.4f %8.4f %6s %8.4f %8s %8s %8s %8s %9s' \
+    "$name" "$(mib $((size / 1024)))" "$lines" "$t_cp" "$t25" "x$(ratio "$t25" "$t_cp")" "$t01" \
+    "$(mib "$rss25")" "$(mib "$rss01")" "$f25" "$f01" "${stars25:-?}")")
 
-  lim=$(awk -v t="$t25" 'BEGIN { printf "%.4f", 1.2 * t }')
-  v=$(verdict "$t01" "$lim" $((ok25 && ok01))); [[ $v != MISS ]] || misses=$((misses + 1))
-  note '%-4s  step 0.1 <= 1.2 x step 25        %9.4f s <= %9.4f s   (x%s)   %s' "$layout" "$t01" "$lim" "$(ratio "$t01" "$t25")" "$v"
-  lim=$(awk -v t="$t_cp" 'BEGIN { printf "%.4f", 3 * t }')
-  v=$(verdict "$t25" "$lim" "$ok25"); [[ $v != MISS ]] || misses=$((misses + 1))
-  note '%-4s  step 25 <= 3 x cp                %9.4f s <= %9.4f s   (x%s)   %s' "$layout" "$t25" "$lim" "$(ratio "$t25" "$t_cp")" "$v"
-  bound=$(bound_kib "$size")
+  ok=$((ok25 && ok01))
+  target "$name: step 25 <= $cp_times x cp" "$t25" "$(times "$cp_times" "$t_cp")" s "$ok25"
+  target "$name: step 0.1 <= 1.05 x step 25" "$t01" "$(times 1.05 "$t25")" s "$ok"
   peak=$((rss25 > rss01 ? rss25 : rss01))
-  v=$(verdict "$peak" "$bound" $((ok25 && ok01))); [[ $v != MISS ]] || misses=$((misses + 1))
-  note '%-4s  peak RSS <= 2 x size + 32 MiB    %9s MiB <= %7s MiB (x%s)   %s' "$layout" "$(mib "$peak")" "$(mib "$bound")" "$(ratio "$peak" "$bound")" "$v"
+  target "$name: peak RSS <= 16 MiB + 24 B x ${stars25:-?} stars" "$(mib "$peak")" "$(mib "$(bound_kib "${stars25:-0}")")" MiB "$ok"
+  if [[ $name == sao ]]; then
+    faults=$((f25 > f01 ? f25 : f01))
+    target "sao: minor page faults <= 3000" "$faults" 3000 "" "$ok"
+  fi
+  rm -f "${layout}_tavr.dat"
 done
 
 # --- bad input --------------------------------------------------------------
@@ -233,40 +239,73 @@ if ((!skip_bad)); then
     IFS=: read -r name full half <<<"$pair"
     size=$(stat -c %s "$full")
     say "== bad input: $name"
+    t_cp=$(median_time "$bad_runs" cp "$full" copy.txt)
+    rm -f copy.txt
     convert sao "$full" 0.1 "$bad_runs"
-    t_full=$conv_time rss_full=$conv_rss_kib ok_full=$conv_ok
+    t_full=$conv_time rss_full=$conv_rss_kib f_full=$conv_faults ok_full=$conv_ok
     convert sao "$half" 0.1 "$bad_runs"
     t_half=$conv_time ok_half=$conv_ok
-    bound=$(bound_kib "$size")
-    vm=$(verdict "$rss_full" "$bound" "$ok_full"); [[ $vm != MISS ]] || misses=$((misses + 1))
+    target "$name: peak RSS <= 16 MiB" "$(mib "$rss_full")" 16.0 MiB "$ok_full"
     # Linear time doubles from half to full size, quadratic quadruples; the
     # cut between them is 3.
-    r=$(ratio "$t_full" "$t_half")
-    vt=$(verdict "$r" 3 $((ok_full && ok_half))); [[ $vt != MISS ]] || misses=$((misses + 1))
-    bad+=("$(printf '%-24s %9s %9.4f %9s %10s  %-4s %9.4f  x%-6s %s' "$name" "$(mib $((size / 1024)))" \
-      "$t_full" "$(mib "$rss_full")" "$(mib "$bound")" "$vm" "$t_half" "$r" "$vt")")
+    target "$name: full size <= 3 x half size" "$t_full" "$(times 3 "$t_half")" s $((ok_full && ok_half))
+    bad+=("$(printf '%-24s %9s %8.4f %8.4f %6s %9s %8s %9.4f' "$name" "$(mib $((size / 1024)))" \
+      "$t_cp" "$t_full" "x$(ratio "$t_full" "$t_cp")" "$(mib "$rss_full")" "$f_full" "$t_half")")
     rm -f sao_tavr.dat
   done
+fi
+
+# --- the UCAC4 size, through a pipe -------------------------------------------
+huge_row=""
+if ((huge)); then
+  huge_lines=113000000
+  say "== UCAC4 size: $huge_lines lines through a pipe"
+  set +e
+  repeated_sao "$huge_lines" |
+    /usr/bin/time -f '%M %R %e' -o "$tmp/usage" "$cli" --input - --limit 23.4 --step 25 >/dev/null 2>"$tmp/stderr"
+  status=$?
+  set -e
+  read -r h_rss h_faults h_seconds < <(tail -n 1 "$tmp/usage")
+  h_stars=$(sed -n 's/^Ready\.   Stars done:\([0-9]*\)$/\1/p' "$tmp/stderr" | tail -n 1)
+  h_ok=1
+  if ((status != 0)) || [[ -z $h_stars ]] || (($(stat -c %s sao_tavr.dat) != 111 + 11 * h_stars)); then
+    say "   the UCAC4-size run failed (exit $status):"
+    tail -n 3 "$tmp/stderr" | sed 's/^/     /' >&2
+    broken=1 h_ok=0
+  fi
+  target "UCAC4 size: peak RSS <= 16 MiB + 24 B x ${h_stars:-?} stars" "$(mib "${h_rss:-0}")" \
+    "$(mib "$(bound_kib "${h_stars:-0}")")" MiB "$h_ok"
+  huge_row=$(printf '%-6s %9s %9s %8.2f %9s %8s %9s' ucac4 "-" "$huge_lines" "${h_seconds:-0}" \
+    "$(mib "${h_rss:-0}")" "${h_faults:-?}" "${h_stars:-?}")
+  rm -f sao_tavr.dat
 fi
 
 # --- report -----------------------------------------------------------------
 echo
 echo "tavirconv-cli benchmark, $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, medians of $runs runs (cp: $cp_runs)"
 echo "cli: $("$cli" --version 2>/dev/null | head -n 1 || true)"
-echo "timing: $( ((use_hyperfine)) && hyperfine --version || echo 'date loop')   memory: $( ((use_gnu_time)) && echo 'GNU time %M' || echo 'getrusage(RUSAGE_CHILDREN)')"
+echo "timing: $( ((use_hyperfine)) && hyperfine --version || echo 'date loop')   memory and minor page faults: GNU time %M %R"
 echo
-echo "All conversions: --limit 23.4.  Times in seconds, memory peak resident MiB."
-printf '%-6s %9s %8s %9s %11s %12s %10s %10s %8s\n' layout "file MiB" lines cp "step 25" "step 0.1" "RSS 25" "RSS 0.1" stars
+echo "All conversions: --limit 23.4.  Times in seconds, memory peak resident MiB, faults = minor page faults."
+printf '%-6s %9s %9s %8s %8s %6s %8s %8s %8s %8s %8s %9s\n' catalogue "file MiB" lines cp "step 25" "/cp" \
+  "step 0.1" "RSS 25" "RSS 0.1" "faults25" "faults.1" stars
 printf '%s\n' "${table[@]}"
-echo
-echo "Targets:"
-printf '%s\n' "${results[@]}"
 if ((${#bad[@]})); then
   echo
-  echo "Bad input (SAO, --limit 23.4 --step 0.1; medians of $bad_runs runs; memory bound 2 x size + 32 MiB; linear when full/half time <= 3):"
-  printf '%-24s %9s %9s %9s %10s  %-4s %9s  %-7s %s\n' case "file MiB" "time" "RSS MiB" "bound MiB" mem "half time" ratio linear
+  echo "Bad input (SAO, --limit 23.4 --step 0.1; medians of $bad_runs runs):"
+  printf '%-24s %9s %8s %8s %6s %9s %8s %9s\n' case "file MiB" cp time "/cp" "RSS MiB" faults "half time"
   printf '%s\n' "${bad[@]}"
 fi
+if [[ -n $huge_row ]]; then
+  echo
+  echo "UCAC4 size, generated into a pipe, --input - --limit 23.4 --step 25 (one run):"
+  printf '%-6s %9s %9s %8s %9s %8s %9s\n' run "file MiB" lines seconds "RSS MiB" faults stars
+  echo "$huge_row"
+fi
+echo
+echo "Targets:"
+printf '%-52s %12s %12s %6s   %s\n' target measured limit ratio verdict
+printf '%s\n' "${results[@]}"
 echo
 if ((broken)); then
   echo "Some runs failed or gave inconsistent output (see above); figures are incomplete."

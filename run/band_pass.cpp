@@ -7,6 +7,7 @@
 #include "catalogue/star_reader.h"
 #include "database/database_file.h"
 #include "run/catalogue_scan.h"
+#include "system/memory.h"
 #include "run/window_operations.h"
 
 namespace tavirconv {
@@ -63,7 +64,7 @@ private:
     // by_magnitude_, which lists their indices by magnitude and within one
     // magnitude in line order. Built when a narrow band first needs it.
     std::vector<std::uint32_t> first_of_;
-    std::vector<std::uint32_t> by_magnitude_;
+    large_buffer by_magnitude_;
     std::vector<std::uint32_t> in_band_;
     // Diagnostics that follow records not yet written, with the count of
     // pending records before each: they are written once those records are.
@@ -95,13 +96,14 @@ void scanned_pass::for_each_in_band(const band_tenths& band, Visit visit) {
         return;
     }
     // A narrow one gathers them by magnitude: a counting sort, once.
-    if (by_magnitude_.empty()) {
-        by_magnitude_.resize(stars.size());
+    std::uint32_t* const by_magnitude = by_magnitude_.as<std::uint32_t>();
+    if (by_magnitude == nullptr) {
+        by_magnitude_ = large_buffer(stars.size() * sizeof(std::uint32_t));
         std::vector<std::uint32_t> next(first_of_.begin(), first_of_.end() - 1);
         for (std::uint32_t i = 0; i < stars.size(); ++i)
-            by_magnitude_[next[static_cast<std::size_t>(kept_magnitude(stars[i]) - lowest_kept_tenths)]++] = i;
+            by_magnitude_.as<std::uint32_t>()[next[static_cast<std::size_t>(kept_magnitude(stars[i]) - lowest_kept_tenths)]++] = i;
     }
-    in_band_.assign(by_magnitude_.begin() + first, by_magnitude_.begin() + last);
+    in_band_.assign(by_magnitude_.as<std::uint32_t>() + first, by_magnitude_.as<std::uint32_t>() + last);
     // One magnitude is in line order already; several are merged.
     if (slot(band.upper + 1) - slot(band.lower + 1) > 1) std::sort(in_band_.begin(), in_band_.end());
     for (std::uint32_t i : in_band_) visit(i);

@@ -20,10 +20,9 @@ namespace tavirconv {
 void star_store::append(const star_record* records, std::size_t count) {
     while (count > 0) {
         const std::size_t offset = size_ % block_size;
-        // Left uninitialised: every record is written before it is read.
-        if (offset == 0) blocks_.emplace_back(new star_record[block_size]);
+        if (offset == 0) blocks_.emplace_back(block_size * sizeof(star_record));
         const std::size_t n = std::min(count, block_size - offset);
-        std::memcpy(&blocks_.back()[offset], records, n * sizeof(star_record));
+        std::memcpy(blocks_.back().as<star_record>() + offset, records, n * sizeof(star_record));
         records += n;
         count -= n;
         size_ += n;
@@ -47,12 +46,13 @@ struct chunk {
         std::string_view text;
     };
 
-    std::unique_ptr<char[]> buffer;
+    char* buffer = nullptr;
     std::size_t size = 0;
     std::int64_t sequence = -1;
     work job = work::convert;
     std::int64_t header_lines = 0;  // lines at its start that are never examined
     bool in_use = false;
+    bool used = false;  // its buffer has been read into before
     bool converted = false;
 
     std::int64_t lines = 0;
@@ -85,6 +85,9 @@ public:
         // finish before it can read on.
         chunks_.resize(threads + 2);
         chunk_bytes_ = setting.chunk_bytes;
+        // One block for all buffers; the pages of a chunk are touched only
+        // when it is first used.
+        chunk_memory_ = large_buffer(chunks_.size() * chunk_bytes_);
     }
 
     int run() {
@@ -111,6 +114,7 @@ private:
     scanned_catalogue& out_;
     unsigned threads_ = 1;
     std::size_t chunk_bytes_ = 0;
+    large_buffer chunk_memory_;
     // Started once the text proves longer than one chunk.
     std::vector<std::thread> helpers_;
 
@@ -140,15 +144,16 @@ chunk* scan::take_next() {
         if (input_done_) return true;
         // A chunk that has its buffer already, if there is one.
         for (chunk& c : chunks_)
-            if (!c.in_use && (free == nullptr || free->buffer == nullptr)) free = &c;
+            if (!c.in_use && (free == nullptr || !free->used)) free = &c;
         return free != nullptr;
     });
     if (input_done_) return nullptr;
 
     chunk& c = *free;
-    if (c.buffer == nullptr) c.buffer.reset(new char[chunk_bytes_]);
+    c.used = true;
+    c.buffer = chunk_memory_.data() + static_cast<std::size_t>(&c - chunks_.data()) * chunk_bytes_;
     int error = 0;
-    c.size = chunker_.next(c.buffer.get(), error);
+    c.size = chunker_.next(c.buffer, error);
     if (error != 0 || c.size == 0) {
         if (error != 0) fail(error);
         input_done_ = true;
@@ -163,7 +168,7 @@ chunk* scan::take_next() {
                                         : chunk::work::convert;
     c.header_lines = 0;
     if (header_lines_seen_ < first_examined_line && c.job != chunk::work::drop) {
-        c.header_lines = count_lines(c.buffer.get(), c.size, first_examined_line - header_lines_seen_);
+        c.header_lines = count_lines(c.buffer, c.size, first_examined_line - header_lines_seen_);
         header_lines_seen_ += c.header_lines;
     }
     if (c.sequence == 0 && !chunker_.at_end()) {
@@ -186,7 +191,7 @@ void scan::convert(chunk& c) const {
     if (c.job == chunk::work::drop) return;
 
     bool examine = c.job == chunk::work::convert;
-    line_splitter lines(c.buffer.get(), c.buffer.get() + c.size);
+    line_splitter lines(c.buffer, c.buffer + c.size);
     while (!lines.done()) {
         const std::string_view line = lines.next();
         const std::int64_t index = c.lines++;

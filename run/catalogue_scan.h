@@ -13,6 +13,7 @@
 #include "catalogue/arithmetic.h"
 #include "catalogue/catalogue_layout.h"
 #include "database/star_database.h"
+#include "system/memory.h"
 
 namespace tavirconv {
 
@@ -47,12 +48,14 @@ struct every_pass_event {
 class star_store {
 public:
     std::size_t size() const { return size_; }
-    const star_record& operator[](std::size_t i) const { return blocks_[i / block_size][i % block_size]; }
+    const star_record& operator[](std::size_t i) const {
+        return blocks_[i / block_size].as<star_record>()[i % block_size];
+    }
     void append(const star_record* records, std::size_t count);
 
 private:
-    static constexpr std::size_t block_size = std::size_t{1} << 16;
-    std::vector<std::unique_ptr<star_record[]>> blocks_;
+    static constexpr std::size_t block_size = large_buffer::large_page / sizeof(star_record);
+    std::vector<large_buffer> blocks_;
     std::size_t size_ = 0;
 };
 
