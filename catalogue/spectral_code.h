@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace tavirconv {
@@ -21,7 +20,8 @@ struct spectral_lookup {
 // no letter to look up and gives the code of two blanks, with no diagnostic.
 spectral_lookup spectral_code(std::string_view type);
 
-// "not found first spectrum letter:" and the letter, ending in CR LF.
-std::string unknown_letter_diagnostic(char letter);
+// "not found first spectrum letter:" and the letter, ending in CR LF. The
+// texts are made once: a run may write millions of them.
+std::string_view unknown_letter_diagnostic(char letter);
 
 }  // namespace tavirconv

@@ -106,7 +106,13 @@ void scanned_pass::for_each_in_band(const band_tenths& band, Visit visit) {
     in_band_.assign(by_magnitude_.as<std::uint32_t>() + first, by_magnitude_.as<std::uint32_t>() + last);
     // One magnitude is in line order already; several are merged.
     if (slot(band.upper + 1) - slot(band.lower + 1) > 1) std::sort(in_band_.begin(), in_band_.end());
-    for (std::uint32_t i : in_band_) visit(i);
+    // The band's stars lie scattered over the store: their records are asked
+    // for well before they are needed, so that the reads overlap.
+    constexpr std::size_t ahead = 16;
+    for (std::size_t k = 0; k < in_band_.size(); ++k) {
+        if (k + ahead < in_band_.size()) __builtin_prefetch(&stars[in_band_[k + ahead]]);
+        visit(in_band_[k]);
+    }
 }
 
 void scanned_pass::replay_event(const every_pass_event& e, database_appender& file) {
