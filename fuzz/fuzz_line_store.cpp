@@ -12,7 +12,6 @@
 // chunk comes as its first `prefix` bytes.
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -24,6 +23,7 @@
 #include "catalogue/line_store.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "gzip_text.h"
 
 using namespace tavirconv;
 
@@ -52,20 +52,6 @@ void check_lines_join_into(std::string_view text, const std::vector<std::string_
     FUZZ_CHECK(text.empty() == lines.empty());
 }
 
-std::string gzip(std::string_view text) {
-    z_stream z{};
-    FUZZ_CHECK(deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    FUZZ_CHECK(deflate(&z, Z_FINISH) == Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes through a file, compressed or not.
     const int fd = ::memfd_create("catalogue", MFD_CLOEXEC);
     FUZZ_CHECK(fd >= 0);
-    const std::string stored = compressed ? gzip(bytes) : bytes;
+    const std::string stored = compressed ? testing::gzip_text(bytes, 1) : bytes;
+    FUZZ_CHECK(!compressed || !stored.empty());
     FUZZ_CHECK(::write(fd, stored.data(), stored.size()) == static_cast<ssize_t>(stored.size()));
     const std::string name = "/proc/self/fd/" + std::to_string(fd);
     line_store loaded;

@@ -2,14 +2,13 @@
 // into chunks of whole lines, and the report of rejected lines.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <random>
 
 #include "catalogue/catalogue_source.h"
 #include "catalogue/line_chunker.h"
 #include "catalogue/line_splitter.h"
 #include "catalogue_lines.h"
+#include "gzip_text.h"
 #include "recording_front_end.h"
 #include "run/catalogue_scan.h"
 #include "run/conversion_run.h"
@@ -21,17 +20,9 @@ namespace {
 using testing::star_fields;
 
 std::string gzip(std::string_view text) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    std::string compressed = testing::gzip_text(text);
+    EXPECT_FALSE(compressed.empty());
+    return compressed;
 }
 
 std::vector<std::string> lines_of(std::string_view text) {
