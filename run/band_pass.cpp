@@ -7,8 +7,8 @@
 #include "catalogue/star_reader.h"
 #include "database/database_file.h"
 #include "run/catalogue_scan.h"
-#include "system/memory.h"
 #include "run/window_operations.h"
+#include "system/memory.h"
 
 namespace tavirconv {
 
@@ -95,23 +95,29 @@ void scanned_pass::for_each_in_band(const band_tenths& band, Visit visit) {
             if (band.admits(kept_magnitude(stars[i]))) visit(i);
         return;
     }
-    // A narrow one gathers them by magnitude: a counting sort, once.
-    std::uint32_t* const by_magnitude = by_magnitude_.as<std::uint32_t>();
-    if (by_magnitude == nullptr) {
+    // A narrow one takes them by magnitude, from an index made once by a
+    // counting sort.
+    if (by_magnitude_.data() == nullptr) {
         by_magnitude_ = large_buffer(stars.size() * sizeof(std::uint32_t));
+        std::uint32_t* const index = by_magnitude_.as<std::uint32_t>();
         std::vector<std::uint32_t> next(first_of_.begin(), first_of_.end() - 1);
         for (std::uint32_t i = 0; i < stars.size(); ++i)
-            by_magnitude_.as<std::uint32_t>()[next[static_cast<std::size_t>(kept_magnitude(stars[i]) - lowest_kept_tenths)]++] = i;
+            index[next[static_cast<std::size_t>(kept_magnitude(stars[i]) - lowest_kept_tenths)]++] = i;
     }
-    in_band_.assign(by_magnitude_.as<std::uint32_t>() + first, by_magnitude_.as<std::uint32_t>() + last);
+    const std::uint32_t* in_band = by_magnitude_.as<std::uint32_t>() + first;
+    const std::size_t count = last - first;
     // One magnitude is in line order already; several are merged.
-    if (slot(band.upper + 1) - slot(band.lower + 1) > 1) std::sort(in_band_.begin(), in_band_.end());
+    if (slot(band.upper + 1) - slot(band.lower + 1) > 1) {
+        in_band_.assign(in_band, in_band + count);
+        std::sort(in_band_.begin(), in_band_.end());
+        in_band = in_band_.data();
+    }
     // The band's stars lie scattered over the store: their records are asked
     // for well before they are needed, so that the reads overlap.
     constexpr std::size_t ahead = 16;
-    for (std::size_t k = 0; k < in_band_.size(); ++k) {
-        if (k + ahead < in_band_.size()) __builtin_prefetch(&stars[in_band_[k + ahead]]);
-        visit(in_band_[k]);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + ahead < count) __builtin_prefetch(&stars[in_band[k + ahead]]);
+        visit(in_band[k]);
     }
 }
 
