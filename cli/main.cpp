@@ -1,63 +1,86 @@
 // tavirconv-cli: converts a star catalogue into the TAVIR star database from
-// the command line, with the window program's defaults.
+// the command line, with the window program's defaults, and reads such a
+// database back (inspect, preview). This file only reads the command line.
+#include <CLI/CLI.hpp>
+
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "cli/cli_front_end.h"
-#include "cli/rejects_file.h"
-#include "database/io_error.h"
-#include "database/star_database.h"
-#include "run/conversion_run.h"
+#include "cli/commands.h"
 #include "system/file.h"
 
 namespace {
 
 using namespace tavirconv;
 
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-constexpr int exit_usage = 2;
-constexpr int exit_interrupted = 130;
-
-constexpr const char* usage_text =
-    "Usage: tavirconv-cli [--catalogue sao|ppm] [--input FILE] [--epoch TEXT]\n"
-    "                     [--limit MAG] [--step 0.1|1|3|25] [--rejects FILE]\n"
-    "                     [--help] [--version]\n"
-    "\n"
+constexpr const char* description =
     "Converts a star catalogue in the SAO or PPM text layout into the TAVIR star\n"
-    "database sao_tavr.dat or ppm_tavr.dat in the current directory.\n"
-    "\n"
-    "  --catalogue sao|ppm  catalogue layout (default sao)\n"
-    "  --input FILE         catalogue file (default sao_complete.txt or ppm_complete.txt);\n"
-    "                       - reads standard input; gzip-compressed files are read as such\n"
-    "  --epoch TEXT         year the positions are carried to (default 2016)\n"
-    "  --limit MAG          faintest magnitude, 2.0 to 23.4 in tenths (default 14.0)\n"
-    "  --step 0.1|1|3|25    width of the brightness bands; 25 is no sorting (default 0.1)\n"
-    "  --rejects FILE       list the star lines that failed a conversion in FILE,\n"
-    "                       one per line: LINE<TAB>FIELD<TAB>TEXT\n"
-    "\n"
+    "database sao_tavr.dat or ppm_tavr.dat in the current directory, and reads such\n"
+    "a database back. Without a command it converts, as 'convert' does.\n";
+
+constexpr const char* convert_footer =
     "Progress goes to standard error, ending with the number of rejected star lines;\n"
     "diagnostics of unknown spectral letters go to standard output. Ctrl-C stops at\n"
     "the end of the current band.\n"
-    "Exit status: 0 done, 1 the conversion failed, 2 bad usage or epoch, 130 interrupted.\n";
+    "Exit status: 0 done, 1 the conversion failed, 2 bad usage or epoch, 130 interrupted.";
 
-void on_interrupt(int) {
-    interrupt_requested.store(true);
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
+constexpr const char* main_footer =
+    "Progress goes to standard error, ending with the number of rejected star lines;\n"
+    "diagnostics of unknown spectral letters go to standard output. Ctrl-C stops at\n"
+    "the end of the current band.\n"
+    "Exit status: 0 done, 1 the conversion failed or the database has a fault,\n"
+    "2 bad usage or epoch, 130 interrupted. 'tavirconv-cli COMMAND --help' tells more.";
+
+constexpr const char* inspect_footer =
+    "The report goes to standard output. Exit status: 0 a whole database, 1 it\n"
+    "cannot be read or has a fault (named with its byte), 2 bad usage.";
+
+constexpr const char* preview_footer =
+    "Exit status: 0 the picture is written, 1 the database cannot be read or has a\n"
+    "fault (the picture still shows its whole records), 2 bad usage or no preview in\n"
+    "this build. An existing file that is not a PNG picture is never written over.";
+
+// The conversion's options as typed; checked once the whole line is read.
+struct convert_texts {
+    std::optional<std::string> catalogue, input, epoch, limit, step, rejects;
+
+    bool any() const { return catalogue || input || epoch || limit || step || rejects; }
+    // `more` (given after the command) over this (given before it).
+    void take(const convert_texts& more) {
+        for (auto [mine, theirs] : {std::pair{&catalogue, &more.catalogue}, {&input, &more.input},
+                                    {&epoch, &more.epoch}, {&limit, &more.limit}, {&step, &more.step},
+                                    {&rejects, &more.rejects}})
+            if (*theirs) *mine = *theirs;
+    }
+};
+
+void add_text_option(CLI::App& app, const std::string& name, std::optional<std::string>& into,
+                     const std::string& value_name, const std::string& help) {
+    app.add_option_function<std::string>(name, [&into](const std::string& v) { into = v; }, help)
+        ->type_name(value_name);
 }
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "tavirconv-cli: %s\nTry 'tavirconv-cli --help'.\n", message.c_str());
-    return exit_usage;
+void add_convert_options(CLI::App& app, convert_texts& t) {
+    add_text_option(app, "--catalogue", t.catalogue, "sao|ppm", "catalogue layout (default sao)");
+    add_text_option(app, "--input", t.input, "FILE",
+                    "catalogue file (default sao_complete.txt or ppm_complete.txt); - reads standard "
+                    "input; gzip-compressed files are read as such");
+    add_text_option(app, "--epoch", t.epoch, "TEXT", "year the positions are carried to (default 2016)");
+    add_text_option(app, "--limit", t.limit, "MAG", "faintest magnitude, 2.0 to 23.4 in tenths (default 14.0)");
+    add_text_option(app, "--step", t.step, "0.1|1|3|25",
+                    "width of the brightness bands; 25 is no sorting (default 0.1)");
+    add_text_option(app, "--rejects", t.rejects, "FILE",
+                    "list the star lines that failed a conversion in FILE, one per line: LINE<TAB>FIELD<TAB>TEXT");
 }
 
-// "14", "14.0", "2.5": tenths from 20 to 234, at most one decimal.
-std::optional<int> parse_limit(std::string_view text) {
+// "14", "14.0", "-1.5": a magnitude with at most one decimal, in tenths, if
+// it lies from `lowest` to `highest` tenths.
+std::optional<int> parse_tenths(std::string_view text, int lowest, int highest) {
+    const bool negative = text.starts_with('-');
+    if (negative) text.remove_prefix(1);
     int whole = 0;
     std::size_t i = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -71,18 +94,9 @@ std::optional<int> parse_limit(std::string_view text) {
             return std::nullopt;
         tenths += text[i + 1] - '0';
     }
-    if (tenths < 20 || tenths > 234) return std::nullopt;
+    if (negative) tenths = -tenths;
+    if (tenths < lowest || tenths > highest) return std::nullopt;
     return tenths;
-}
-
-// Whether two names reach the same file; a name of no existing file is
-// compared as the path it would have.
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code error_a, error_b;
-    if (std::filesystem::equivalent(a, b, error_a)) return true;
-    const auto ca = std::filesystem::weakly_canonical(a, error_a);
-    const auto cb = std::filesystem::weakly_canonical(b, error_b);
-    return !error_a && !error_b && ca == cb;
 }
 
 std::optional<toggle> parse_step(std::string_view text) {
@@ -93,118 +107,172 @@ std::optional<toggle> parse_step(std::string_view text) {
     return std::nullopt;
 }
 
+// The settings of a conversion, or the exit status of a usage error.
+std::optional<cli_settings> convert_settings(const convert_texts& t, int& status) {
+    cli_settings settings;
+    if (t.catalogue) {
+        if (*t.catalogue != "sao" && *t.catalogue != "ppm") {
+            status = usage_error("--catalogue must be sao or ppm, not '" + *t.catalogue + "'");
+            return std::nullopt;
+        }
+        settings.sao = *t.catalogue == "sao";
+    }
+    if (t.input) settings.input = *t.input;
+    if (t.epoch) settings.epoch = *t.epoch;
+    if (t.limit) {
+        const auto tenths = t.limit->starts_with('-') ? std::nullopt : parse_tenths(*t.limit, 20, 234);
+        if (!tenths) {
+            status = usage_error("--limit must be a magnitude from 2.0 to 23.4 with at most one decimal, not '" +
+                                 *t.limit + "'");
+            return std::nullopt;
+        }
+        settings.spin_position = *tenths;
+    }
+    if (t.step) {
+        const auto step = parse_step(*t.step);
+        if (!step) {
+            status = usage_error("--step must be 0.1, 1, 3 or 25, not '" + *t.step + "'");
+            return std::nullopt;
+        }
+        settings.step = *step;
+    }
+    return settings;
+}
+
+struct preview_texts {
+    std::string projection = "hammer-aitoff";
+    std::optional<std::string> width, limit;
+};
+
+std::optional<preview_settings> checked_preview(preview_settings settings, const preview_texts& t, int& status) {
+    if (t.projection == "hammer-aitoff" || t.projection == "hammer") {
+        settings.map.projection = map_projection::hammer_aitoff;
+    } else if (t.projection == "equirectangular") {
+        settings.map.projection = map_projection::equirectangular;
+    } else {
+        status = usage_error("--projection must be hammer-aitoff or equirectangular, not '" + t.projection + "'");
+        return std::nullopt;
+    }
+    if (t.width) {
+        int width = 0;
+        bool ok = !t.width->empty() && t.width->size() <= 5;
+        for (char c : *t.width) {
+            ok = ok && c >= '0' && c <= '9';
+            if (ok) width = width * 10 + (c - '0');
+        }
+        if (!ok || width < smallest_map_width || width > largest_map_width) {
+            status = usage_error("--width must be a whole number of pixels from " + std::to_string(smallest_map_width) +
+                                 " to " + std::to_string(largest_map_width) + ", not '" + *t.width + "'");
+            return std::nullopt;
+        }
+        settings.map.width = width;
+    }
+    if (t.limit) {
+        settings.map.limit_tenths = parse_tenths(*t.limit, -20, 234);
+        if (!settings.map.limit_tenths) {
+            status = usage_error("--limit must be a magnitude from -2.0 to 23.4 with at most one decimal, not '" +
+                                 *t.limit + "'");
+            return std::nullopt;
+        }
+    }
+    return settings;
+}
+
+// The first argument that no option or command took.
+std::optional<std::string> first_unknown(const CLI::App& app) {
+    for (const std::string& arg : app.remaining(true))
+        if (arg != "--") return arg;
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     reopen_closed_standard_streams();
-    cli_settings settings;
-    std::optional<std::string> rejects_name;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage_text, stdout);
-            return exit_ok;
-        }
-        if (arg == "--version") {
-            std::printf("tavirconv-cli %s\n", TAVIRCONV_VERSION);
-            return exit_ok;
-        }
-        std::string_view name = arg;
-        std::optional<std::string> value;
-        if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = std::string(arg.substr(eq + 1));
-        }
-        if (name != "--catalogue" && name != "--input" && name != "--epoch" && name != "--limit" &&
-            name != "--step" && name != "--rejects")
-            return usage_error("unknown option '" + std::string(arg) + "'");
-        if (!value) {
-            if (i + 1 >= argc) return usage_error("option '" + std::string(name) + "' needs a value");
-            value = argv[++i];
-        }
-        if (name == "--catalogue") {
-            if (*value != "sao" && *value != "ppm")
-                return usage_error("--catalogue must be sao or ppm, not '" + *value + "'");
-            settings.sao = *value == "sao";
-        } else if (name == "--input") {
-            settings.input = *value;
-        } else if (name == "--rejects") {
-            rejects_name = *value;
-        } else if (name == "--epoch") {
-            settings.epoch = *value;
-        } else if (name == "--limit") {
-            auto tenths = parse_limit(*value);
-            if (!tenths)
-                return usage_error("--limit must be a magnitude from 2.0 to 23.4 with at most one decimal, not '" +
-                                   *value + "'");
-            settings.spin_position = *tenths;
-        } else {
-            auto step = parse_step(*value);
-            if (!step) return usage_error("--step must be 0.1, 1, 3 or 25, not '" + *value + "'");
-            settings.step = *step;
-        }
-    }
-
-    // Ctrl-C stops at the end of the band; a closed pipe or a file-size limit
-    // shows up as a failed write instead of ending the program.
-    std::signal(SIGINT, on_interrupt);
+    // A closed pipe or a file-size limit shows up as a failed write instead
+    // of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 
-    const bool from_standard_input = settings.input && *settings.input == "-";
-    rejects_file rejects;
-    if (rejects_name) {
-        const std::string catalogue = settings.input.value_or(settings.sao ? "sao_complete.txt" : "ppm_complete.txt");
-        if (!from_standard_input && same_file(*rejects_name, catalogue))
-            return usage_error("the rejects file must not be the catalogue itself");
-        if (same_file(*rejects_name, database_file_name(settings.sao ? catalogue_kind::sao : catalogue_kind::ppm)))
-            return usage_error("the rejects file must not be the star database");
-        if (const int error = rejects.create(*rejects_name); error != 0)
-            return usage_error("cannot create the rejects file '" + *rejects_name +
-                               "': " + io_error_message(io_error_code(error)));
-    }
+    CLI::App app{description, "tavirconv-cli"};
+    app.set_help_flag("-h,--help", "show this help and exit");
+    app.footer(main_footer);
+    // Unknown arguments are reported in this program's own words, below.
+    app.allow_extras();
+    // As before CLI11: an option given twice takes its last value.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.require_subcommand(0, 1);
 
-    cli_front_end front_end(settings);
-    run_options options;
-    options.catalogue_from_standard_input = from_standard_input;
-    if (rejects_name) options.rejects = &rejects;
-    const run_result result = start_run(front_end, options);
-    front_end.end_progress();
-    front_end.flush_diagnostics();
+    bool version = false;
+    app.add_flag("--version", version, "show the version and exit");
+    convert_texts before_command, after_convert;
+    add_convert_options(app, before_command);
 
-    int status = exit_failed;
-    switch (result.ending) {
-    case run_ending::completed: status = exit_ok; break;
-    case run_ending::epoch_rejected:
-        std::fprintf(stderr,
-                     "tavirconv-cli: invalid epoch \"%s\": give a year such as 2016 or 2016.5, "
-                     "with no blanks after it\n",
-                     settings.epoch.c_str());
-        status = exit_usage;
-        break;
-    case run_ending::load_failed: std::fprintf(stderr, "%s\n", front_end.caption().c_str()); break;
-    case run_ending::header_short: break;
-    case run_ending::stopped:
-        std::fprintf(stderr, "Stopped after the band above; the database holds the bands done so far.\n");
-        status = exit_interrupted;
-        break;
-    case run_ending::failed: std::fprintf(stderr, "%s\n", result.error_text.c_str()); break;
-    }
+    CLI::App* convert = app.add_subcommand("convert", "convert a catalogue (the default command)");
+    convert->allow_extras();
+    convert->footer(convert_footer);
+    add_convert_options(*convert, after_convert);
 
-    if (rejects_name) {
-        if (const int error = rejects.close(); error != 0) {
-            std::fprintf(stderr, "tavirconv-cli: the rejects file '%s' could not be written: %s\n",
-                         rejects_name->c_str(), io_error_message(io_error_code(error)).c_str());
-            if (status == exit_ok) status = exit_failed;
-        }
+    inspect_settings inspect;
+    CLI::App* inspect_command =
+        app.add_subcommand("inspect", "read a star database back: header, stars, order, the first fault");
+    inspect_command->allow_extras();
+    inspect_command->footer(inspect_footer);
+    inspect_command->add_option("FILE", inspect.file, "the star database")->required()->type_name("");
+    inspect_command->add_flag("--records", inspect.records,
+                              "every record instead, one a line, tab-separated with a heading line");
+
+    preview_settings preview;
+    preview_texts preview_options;
+    CLI::App* preview_command = app.add_subcommand(
+        "preview", std::string("draw the whole sky from a star database as a PNG picture") +
+                       (preview_available() ? "" : " (not in this build)"));
+    preview_command->allow_extras();
+    preview_command->footer(preview_footer);
+    preview_command->add_option("FILE", preview.file, "the star database")->required()->type_name("");
+    preview_command->add_option("-o,--output", preview.output, "the picture to write")->required()->type_name("PNG");
+    preview_command
+        ->add_option("--projection", preview_options.projection,
+                     "hammer-aitoff (the default) or equirectangular")
+        ->type_name("NAME");
+    add_text_option(*preview_command, "--width", preview_options.width, "PIXELS",
+                    "width of the picture (default " + std::to_string(default_map_width) + ")");
+    add_text_option(*preview_command, "--limit", preview_options.limit, "MAG",
+                    "draw only stars at least this bright, -2.0 to 23.4");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help("", CLI::AppFormatMode::Normal).c_str(), stdout);
+        return exit_ok;
+    } catch (const CLI::ParseError& e) {
+        std::string message = e.what();
+        // "--input: 1 required TEXT missing"
+        if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && message.ends_with("missing"))
+            message = "option '" + message.substr(0, message.find(':')) + "' needs a value";
+        return usage_error(message);
     }
-    // The last word: what the catalogue lost.
-    if (result.catalogue_read) {
-        std::string count = result.rejected_lines == 0 ? "none" : std::to_string(result.rejected_lines);
-        if (rejects_name && result.rejected_lines > 0) count += " (listed in " + *rejects_name + ")";
-        std::fprintf(stderr, "Rejected star lines: %s\n", count.c_str());
+    if (version) {
+        std::printf("tavirconv-cli %s\n", TAVIRCONV_VERSION);
+        return exit_ok;
     }
-    return status;
+    if (const auto unknown = first_unknown(app))
+        return usage_error((unknown->starts_with('-') ? "unknown option '" : "unexpected argument '") + *unknown +
+                           "'");
+
+    const bool inspecting = inspect_command->parsed(), previewing = preview_command->parsed();
+    if ((inspecting || previewing) && before_command.any())
+        return usage_error("the conversion's options go with convert, not with " +
+                           std::string(inspecting ? "inspect" : "preview"));
+    int status = exit_usage;
+    if (inspecting) return run_inspect(inspect);
+    if (previewing) {
+        const auto checked = checked_preview(preview, preview_options, status);
+        return checked ? run_preview(*checked) : status;
+    }
+    before_command.take(after_convert);
+    const auto settings = convert_settings(before_command, status);
+    return settings ? run_convert(*settings, before_command.rejects) : status;
 }
