@@ -172,21 +172,57 @@ def mag_text(tenths):
     return fixed(tenths, 10, 1)
 
 
-def star_fields(src, layout, index):
-    """The fields of one regular star, as texts not yet aligned."""
+def galactic_to_equatorial(l, b):
+    """Equatorial J2000 RA and Dec in degrees for galactic longitude and
+    latitude in degrees."""
+    ra_pole, dec_pole, l_pole = map(math.radians, (192.85948, 27.12825, 122.93192))
+    l, b = math.radians(l), math.radians(b)
+    sin_dec = math.sin(dec_pole) * math.sin(b) + math.cos(dec_pole) * math.cos(b) * math.cos(l_pole - l)
+    dec = math.asin(max(-1.0, min(1.0, sin_dec)))
+    ra = ra_pole + math.atan2(math.cos(b) * math.sin(l_pole - l),
+                              math.cos(dec_pole) * math.sin(b)
+                              - math.sin(dec_pole) * math.cos(b) * math.cos(l_pole - l))
+    return math.degrees(ra) % 360.0, math.degrees(dec)
+
+
+def milky_way_position(src):
+    """A position in the band of the Milky Way: a thin disc whose stars crowd
+    towards the galactic centre, and a bulge around the centre itself.
+    Returns RA in milliseconds of time and Dec in centiarcseconds."""
+    if src.chance(0.25):
+        l, b = src.normal(0.0, 12.0), src.normal(0.0, 8.0)
+    else:
+        while True:
+            l = src.uniform(-180.0, 180.0)
+            if src.rng.random() * 2.0 < 1.0 + math.cos(math.radians(l)):
+                break
+        b = src.normal(0.0, 3.0 + 4.0 * (1.0 + math.cos(math.radians(l))) / 2.0)
+    ra, dec = galactic_to_equatorial(l, max(-90.0, min(90.0, b)))
+    ra_ms = min(int(ra / 360.0 * 86400000), 86399999)
+    return ra_ms, max(-32400000, min(32400000, round(dec * 360000)))
+
+
+def star_fields(src, layout, index, milky_way=0.0):
+    """The fields of one regular star, as texts not yet aligned.  With a
+    Milky Way share, that share of the faintest stars (fewer among brighter
+    ones, none from magnitude 3 up) lies in the Milky Way instead."""
     f = {}
     f["number"] = str(index % 999999 + 1)
     ra_ms = src.below(86400000)
     dec_cas = round(math.degrees(math.asin(src.uniform(-1.0, 1.0))) * 360000)
-    f["ra_h"], f["ra_m"], f["ra_s"] = ra_fields(ra_ms)
-    f["dec_sign"], f["dec_d"], f["dec_m"], f["dec_s"] = dec_fields(dec_cas)
     # Proper motions: seconds of time per year (4 decimals), arcseconds per
     # year (3 decimals); a few fast movers.
     sd = 0.02 if src.chance(0.01) else 0.0012
     f["ra_pm"] = fixed(max(-9999, min(9999, round(src.normal(0.0, sd) * 10000))), 10000, 4)
     sd = 0.3 if src.chance(0.01) else 0.018
     f["dec_pm"] = fixed(max(-9999, min(9999, round(src.normal(0.0, sd) * 1000))), 1000, 3)
-    f["mag"] = mag_text(magnitude(src, layout))
+    tenths = magnitude(src, layout)
+    f["mag"] = mag_text(tenths)
+    # Drawn only with a share, so that the default output stays as it was.
+    if milky_way and src.chance(milky_way * max(0.0, min(1.0, (tenths - 30) / 60.0))):
+        ra_ms, dec_cas = milky_way_position(src)
+    f["ra_h"], f["ra_m"], f["ra_s"] = ra_fields(ra_ms)
+    f["dec_sign"], f["dec_d"], f["dec_m"], f["dec_s"] = dec_fields(dec_cas)
     if src.chance(0.03):
         f["sp"] = "  "
     else:
@@ -312,8 +348,8 @@ def place(buf, col, width, text):
     buf[col - 1:col - 1 + width] = data
 
 
-def star_line(src, layout, index, kind):
-    fields, ra_ms, dec_cas = star_fields(src, layout, index)
+def star_line(src, layout, index, kind, milky_way=0.0):
+    fields, ra_ms, dec_cas = star_fields(src, layout, index, milky_way)
     if layout == "sao":
         length, table = SAO_LENGTH, SAO_FIELDS
         filler = sao_filler(src, ra_ms, dec_cas)
@@ -339,14 +375,15 @@ def star_line(src, layout, index, kind):
     return bytes(buf)
 
 
-def header(layout, stars, seed, imperfect):
+def header(layout, stars, seed, imperfect, milky_way=0.0):
     table = SAO_FIELDS if layout == "sao" else PPM_FIELDS
     name = layout.upper()
     lines = [
         "%s-layout star catalogue, synthetic" % name,
         "Made by scripts/make_catalogue.py for tests and benchmarks of tavirconv.",
         "Every star below is invented; none of it is observed data.",
-        "Stars: %d   seed: %d   imperfect share: %g" % (stars, seed, imperfect),
+        "Stars: %d   seed: %d   imperfect share: %g" % (stars, seed, imperfect)
+        + ("   Milky Way share: %g" % milky_way if milky_way else ""),
         "Positions: equinox J2000, epoch 2000.",
         "",
         "Columns (first-last, right-aligned):",
@@ -396,7 +433,7 @@ def generate(args, out):
     deck = []
     remaining = round(args.imperfect * args.stars)
     end = b"\n" if args.lf else b"\r\n"
-    for line in header(args.layout, args.stars, args.seed, args.imperfect):
+    for line in header(args.layout, args.stars, args.seed, args.imperfect, args.milky_way):
         out.write(line + end)
     chunk = []
     for i in range(args.stars):
@@ -408,7 +445,7 @@ def generate(args, out):
                 deck = [k for k, w in kinds for _ in range(w)]
                 src.shuffle(deck)
             kind = deck.pop()
-        chunk.append(star_line(src, args.layout, i, kind))
+        chunk.append(star_line(src, args.layout, i, kind, args.milky_way))
         if len(chunk) >= 4096:
             out.write(end.join(chunk) + end)
             chunk = []
@@ -469,6 +506,8 @@ def main():
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--imperfect", type=float, default=0.0,
                    help="share of star lines made imperfect, 0 to 1")
+    p.add_argument("--milky-way", type=float, default=0.0,
+                   help="share of the faint stars that lie in the band of the Milky Way, 0 to 1")
     p.add_argument("--lf", action="store_true", help="LF line breaks instead of CR LF")
     p.add_argument("--check", action="store_true",
                    help="after writing, re-read the file and verify its layout")
@@ -478,6 +517,8 @@ def main():
         p.error("--stars must not be negative")
     if not 0.0 <= args.imperfect <= 1.0:
         p.error("--imperfect must lie between 0 and 1")
+    if not 0.0 <= args.milky_way <= 1.0:
+        p.error("--milky-way must lie between 0 and 1")
     if args.check and args.output == "-":
         p.error("--check needs a file")
     if args.output == "-":
