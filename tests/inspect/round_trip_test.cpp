@@ -42,8 +42,7 @@ protected:
         ops.step = step;
         ops.spin = limit_tenths;
         ops.epoch = epoch;
-        line_store store;
-        return start_run(ops, store);
+        return start_run(ops);
     }
 
     static std::string database_of(const catalogue_case& c) { return c.sao ? "sao_tavr.dat" : "ppm_tavr.dat"; }
