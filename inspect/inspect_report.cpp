@@ -112,40 +112,24 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
+// What one of the put_ functions writes, on its own.
+template <typename Value>
+std::string as_text(void (*put)(std::string&, Value), Value value) {
+    std::string text;
+    put(text, value);
+    return text;
+}
+
 constexpr const char* letter_names[16] = {"O", "B", "A", "F", "G", "K", "M", "R",
                                           "N", "S", "C", "W", "P", "?", "+", "none"};
 
 }  // namespace
 
-std::string format_ra_hms(std::uint32_t ra_code) {
-    std::string s;
-    put_ra_hms(s, ra_code);
-    return s;
-}
-
-std::string format_ra_degrees(std::uint32_t ra_code) {
-    std::string s;
-    put_ra_degrees(s, ra_code);
-    return s;
-}
-
-std::string format_dec_dms(std::int32_t dec_code) {
-    std::string s;
-    put_dec_dms(s, dec_code);
-    return s;
-}
-
-std::string format_dec_degrees(std::int32_t dec_code) {
-    std::string s;
-    put_dec_degrees(s, dec_code);
-    return s;
-}
-
-std::string format_magnitude_byte(const stored_star& star) {
-    std::string s;
-    put_magnitude(s, star);
-    return s;
-}
+std::string format_ra_hms(std::uint32_t ra_code) { return as_text(put_ra_hms, ra_code); }
+std::string format_ra_degrees(std::uint32_t ra_code) { return as_text(put_ra_degrees, ra_code); }
+std::string format_dec_dms(std::int32_t dec_code) { return as_text(put_dec_dms, dec_code); }
+std::string format_dec_degrees(std::int32_t dec_code) { return as_text(put_dec_degrees, dec_code); }
+std::string format_magnitude_byte(const stored_star& star) { return as_text<const stored_star&>(put_magnitude, star); }
 
 std::string describe_band_order(const std::vector<double>& steps) {
     if (steps.empty()) return "in no band order of a run: the records are not sorted by any step";

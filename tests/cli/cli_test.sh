@@ -2,26 +2,13 @@
 # End-to-end tests of tavirconv-cli, run as a user would.
 # Usage: cli_test.sh PATH-TO-tavirconv-cli SAMPLES-FOLDER
 set -u
+# shellcheck source=checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 cli=$(realpath "$1")
 samples=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $what" >&2
-    fi
-}
-size_of() { stat -c %s "$1"; }
-stars_in() { sed -n 's/^Ready\.   Stars done:\([0-9]*\)$/\1/p' "$1"; }
 
 cp "$samples/sao_complete.txt" "$samples/ppm_complete.txt" .
 
@@ -150,5 +137,4 @@ check "Ctrl-C leaves whole records" test $(( ($(size_of sao_tavr.dat) - 111) % 1
 done_bands=$(grep -c '^Now doing' err.txt)
 check "Ctrl-C stops after the first band" test "$done_bands" -eq 0
 
-echo "$passed passed, $failed failed"
-test "$failed" -eq 0
+finish

@@ -3,6 +3,8 @@
 # and preview, run as a user would.
 # Usage: inspect_preview_test.sh CLI SAMPLES-FOLDER BRIGHT-STARS-CATALOGUE [CLI-WITHOUT-PREVIEW]
 set -u
+# shellcheck source=checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 cli=$(realpath "$1")
 samples=$(realpath "$2")
 bright=$(realpath "$3")
@@ -11,20 +13,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $what" >&2
-    fi
-}
-size_of() { stat -c %s "$1"; }
-stars_in() { sed -n 's/^Ready\.   Stars done:\([0-9]*\)$/\1/p' "$1"; }
 # The width that a PNG file's header gives, or nothing for a file that is not a PNG.
 png_width() {
     [[ $(head -c 8 "$1" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || return 0
@@ -158,5 +146,4 @@ if [[ -n $without_preview ]]; then
     check "inspect without preview still works" test $? -eq 0
 fi
 
-echo "$passed passed, $failed failed"
-test "$failed" -eq 0
+finish
