@@ -19,6 +19,7 @@ static_assert(sizeof(extended) >= 10 && __LDBL_MANT_DIG__ == 64,
               "the conversion arithmetic needs the x87 extended format");
 
 // The extended values nearest to the true constants.
+inline constexpr extended pi = 3.141592653589793238462643383279502884L;
 inline constexpr extended two_pi = 6.283185307179586476925286766559005768L;
 inline constexpr extended half_pi = 1.570796326794896619231321691639751442L;
 inline constexpr extended radians_per_degree = 0.01745329251994329576923690768488612713L;

@@ -44,10 +44,22 @@ star_record encode_star(const catalogue_star& star, fp_fault& fault) {
         r[at + 2] = static_cast<std::uint8_t>((v >> 16) & 0xFF);
     };
     put24(0, static_cast<std::uint32_t>(star.catalogue_number));
-    const std::int64_t ra_code =
-        round_to_int64(static_cast<extended>(normalise_angle(star.ra)) * 16777215 / two_pi, fault);
+    // A star that its proper motion has carried over a pole stands on the
+    // far side of it: its declination turns back and its right ascension
+    // moves half a turn. Taken as it is, its code would keep only its low
+    // bits and put the star at the other pole.
+    double ra = star.ra;
+    extended dec = star.dec;
+    if (dec > half_pi && dec <= pi) {
+        dec = pi - dec;
+        ra = static_cast<double>(ra + pi);
+    } else if (dec < -half_pi && dec >= -pi) {
+        dec = -pi - dec;
+        ra = static_cast<double>(ra + pi);
+    }
+    const std::int64_t ra_code = round_to_int64(static_cast<extended>(normalise_angle(ra)) * 16777215 / two_pi, fault);
     put24(3, static_cast<std::uint64_t>(ra_code));
-    const std::int64_t dec_code = round_to_int64(8388607 * static_cast<extended>(star.dec) / half_pi, fault);
+    const std::int64_t dec_code = round_to_int64(8388607 * dec / half_pi, fault);
     put24(6, static_cast<std::uint64_t>(dec_code));
     r[9] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(star.magnitude_tenths) & 0xFF);
     r[10] = star.class_code;

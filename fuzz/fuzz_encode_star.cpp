@@ -6,8 +6,10 @@
 // Checked: the whole-byte fields are copied bit for bit; normalise_angle
 // ends promptly with a result in 0 to 2 pi for every finite angle, equal bit
 // for bit to the plain turn-by-turn loop where that loop needs few turns;
-// the position codes decode back to the angles within one unit; a fault is
-// raised exactly for angles no record can hold.
+// the position codes decode back to the angles within one unit, a star
+// carried past a pole on the far side of it; a fault is raised exactly for
+// angles no record can hold.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -73,11 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(r[9] == (static_cast<std::uint32_t>(star.magnitude_tenths) & 0xFF));
     FUZZ_CHECK(r[10] == star.class_code);
 
+    // A declination past a pole, up to half a turn, stands on the far side of
+    // the pole, half a turn round in right ascension.
+    const bool past_a_pole = std::fabs(star.dec) > M_PI / 2 && std::fabs(star.dec) <= M_PI;
+    const double ra_expected = past_a_pole ? normalise_angle(star.ra + M_PI) : angle;
+    const double dec_expected = past_a_pole ? std::copysign(M_PI, star.dec) - star.dec : star.dec;
     const double ra_back = static_cast<double>(unsigned24(r, 3)) * (2 * M_PI / 16777215);
-    FUZZ_CHECK(std::fabs(ra_back - angle) <= 2 * M_PI / 16777215);
-    if (std::fabs(star.dec) <= M_PI / 2) {
+    const double ra_off = std::fabs(ra_back - ra_expected);
+    FUZZ_CHECK(std::min(ra_off, 2 * M_PI - ra_off) <= 2 * M_PI / 16777215 * 1.000001);
+    if (std::fabs(star.dec) <= M_PI) {
         const double dec_back = static_cast<double>(signed24(r, 6)) * (M_PI / 2 / 8388607);
-        FUZZ_CHECK(std::fabs(dec_back - star.dec) <= M_PI / 2 / 8388607);
+        FUZZ_CHECK(std::fabs(dec_back - dec_expected) <= M_PI / 2 / 8388607 * 1.000001);
+        FUZZ_CHECK(signed24(r, 6) != -8388608);
     }
     return 0;
 }

@@ -12,8 +12,7 @@ namespace tavirconv {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-constexpr double degree = pi / 180;
+constexpr double degree = std::numbers::pi / 180;
 
 struct colour {
     double r, g, b;
@@ -219,7 +218,7 @@ struct sky_map::drawing {
         const double radius = radius_at_default_width(tenths) * scale;
         const colour& c = letter_colours[star.class_code >> 4];
         if (radius >= smallest_drawn_radius) bright.push_back({x, y, radius, disc_opacity(tenths), c});
-        else lay_in(x, y, pi * radius * radius, c);
+        else lay_in(x, y, std::numbers::pi * radius * radius, c);
     }
 
     // Text with a thin rim of the background around it, so that it stays
@@ -255,7 +254,7 @@ struct sky_map::drawing {
         // Declinations at the left edge of the sky.
         for (int dec = -75; dec <= 75; dec += 15) {
             double x, y;
-            const map_point p = project(settings.projection, pi, dec * degree);
+            const map_point p = project(settings.projection, std::numbers::pi, dec * degree);
             x = g.centre_x - std::fabs(p.x) * g.half_width;
             y = g.centre_y - p.y * g.half_height;
             const std::string text = (dec > 0 ? "+" : "") + std::to_string(dec) + "\u00B0";
@@ -282,7 +281,7 @@ std::string sky_map::finish_png(const std::string& caption, std::string& failure
                      [](const bright_star& a, const bright_star& b) { return a.radius < b.radius; });
     for (const bright_star& s : d.bright) {
         cairo_new_sub_path(d.cr);
-        cairo_arc(d.cr, s.x, s.y, s.radius, 0, 2 * pi);
+        cairo_arc(d.cr, s.x, s.y, s.radius, 0, 2 * std::numbers::pi);
         d.set_colour(s.c, s.opacity);
         cairo_fill(d.cr);
     }

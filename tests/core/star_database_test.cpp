@@ -53,6 +53,33 @@ TEST(EncodeStar, PositionCodesAtTheirLimits) {
     }
 }
 
+// A star carried over a pole by its proper motion is written on the far
+// side of it, not at the other pole.
+TEST(EncodeStar, DeclinationPastAPoleTurnsBack) {
+    const double past = 2e-6;  // radians beyond the pole
+    const struct {
+        const char* what;
+        double ra, dec;
+        double ra_expected, dec_expected;
+    } cases[] = {
+        {"past the south pole", 1.0, -M_PI / 2 - past, 1.0 + M_PI, -M_PI / 2 + past},
+        {"past the north pole", 4.0, M_PI / 2 + past, 4.0 + M_PI - 2 * M_PI, M_PI / 2 - past},
+        {"at the far point of a half turn", 0.5, -M_PI, 0.5 + M_PI, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const star_record r = encode_star(star_at(c.ra, c.dec));
+        const double ra = (r[3] | r[4] << 8 | r[5] << 16) * (2 * M_PI / 16777215);
+        int dec_code = r[6] | r[7] << 8 | r[8] << 16;
+        if (dec_code >= 0x800000) dec_code -= 0x1000000;
+        const double dec = dec_code * (M_PI / 2 / 8388607);
+        EXPECT_NEAR(ra, c.ra_expected, 2 * M_PI / 16777215);
+        EXPECT_NEAR(dec, c.dec_expected, M_PI / 2 / 8388607);
+        // Never the code that no declination within the poles gives.
+        EXPECT_NE(dec_code, -8388608);
+    }
+}
+
 TEST(EncodeStar, MagnitudeAndNumberBytes) {
     const std::pair<int, int> magnitudes[] = {{-20, 0xEC}, {-1, 0xFF}, {0, 0x00}, {234, 0xEA}};
     for (auto [tenths, byte] : magnitudes) EXPECT_EQ(encode_star(star_at(0, 0, tenths))[9], byte);

@@ -62,6 +62,7 @@ TEST_F(RoundTrip, EveryRecordReadsBackAsTheReaderDeliveredIt) {
     constexpr double epoch = 2016.0;
     constexpr double ra_step = 2 * std::numbers::pi / 16777215;
     constexpr double dec_step = std::numbers::pi / 2 / 8388607;
+    int past_a_pole = 0;
     for (const catalogue_case& c : catalogues) {
         SCOPED_TRACE(c.path);
         const catalogue_layout& layout = c.sao ? sao_layout : ppm_layout;
@@ -87,11 +88,16 @@ TEST_F(RoundTrip, EveryRecordReadsBackAsTheReaderDeliveredIt) {
         for (std::size_t i = 0; i < stars.size() && mismatches < 5; ++i) {
             const stored_star& got = stars[i];
             const catalogue_star& want = delivered[i];
-            // A star that its motion carried past a pole has a declination
-            // beyond +-90 degrees, which the record's code cannot hold.
-            if (std::fabs(want.dec) > std::numbers::pi / 2) continue;
-            const double ra_off = std::remainder(got.ra() - want.ra, 2 * std::numbers::pi);
-            const double dec_off = got.dec() - want.dec;
+            // A star that its motion carried past a pole stands on the far
+            // side of it: half a turn round in RA, its Dec turned back.
+            double want_ra = want.ra, want_dec = want.dec;
+            if (std::fabs(want_dec) > std::numbers::pi / 2) {
+                want_ra += std::numbers::pi;
+                want_dec = std::copysign(std::numbers::pi, want_dec) - want_dec;
+                ++past_a_pole;
+            }
+            const double ra_off = std::remainder(got.ra() - want_ra, 2 * std::numbers::pi);
+            const double dec_off = got.dec() - want_dec;
             const bool same = std::fabs(ra_off) <= ra_step / 2 * (1 + 1e-9) &&
                               std::fabs(dec_off) <= dec_step / 2 * (1 + 1e-9) && got.magnitude_readable() &&
                               got.magnitude_tenths() == want.magnitude_tenths && got.class_code == want.class_code &&
@@ -105,6 +111,8 @@ TEST_F(RoundTrip, EveryRecordReadsBackAsTheReaderDeliveredIt) {
             }
         }
     }
+    // The SAO sample holds a star that its motion carries over the south pole.
+    EXPECT_GT(past_a_pole, 0);
 }
 
 TEST_F(RoundTrip, OrderOfEachStepIsFoundAndTheCountIsTheRuns) {
