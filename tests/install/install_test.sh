@@ -21,18 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $what" >&2
-    fi
-}
+. "$(dirname "$0")/../check.sh"
 same_text() {  # same_text DESCRIPTION EXPECTED ACTUAL
     if [ "$2" != "$3" ]; then
         printf 'expected: %s\n  actual: %s\n' "$2" "$3" >&2
@@ -171,5 +160,4 @@ if [ "$man" = ON ]; then
     done
 fi
 
-echo "$passed passed, $failed failed"
-test "$failed" -eq 0
+checks_done
