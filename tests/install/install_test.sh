@@ -15,8 +15,10 @@ man=$7
 
 work=$(mktemp -d)
 window_pid=
+xvfb_pid=
 cleanup() {
     [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,6 +36,10 @@ need() {
 need desktop-file-validate
 need appstreamcli
 need man
+if [ "$window" = ON ]; then
+    need Xvfb
+    need xdotool
+fi
 
 root=$work/root
 usr=$root/usr
@@ -110,6 +116,18 @@ if [ "$window" = ON ]; then
 
     same_text "tavirconv --version" "tavirconv $version" "$("$usr/bin/tavirconv" --version)"
 
+    # Where the window started last works, once it is there (within 10 s).
+    folder_of_window() {  # folder_of_window EXPECTED
+        local cwd
+        for _ in $(seq 100); do
+            cwd=$(readlink "/proc/$window_pid/cwd" 2>/dev/null)
+            [ "$cwd" = "$1" ] && break
+            kill -0 "$window_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        echo "$cwd"
+    }
+
     # A start from the menu: the entry's own command, run from the root
     # folder as a session may, must work in the home folder, never in the
     # root folder or the installation.
@@ -120,14 +138,7 @@ if [ "$window" = ON ]; then
     env -C / HOME="$work/home" PATH="$usr/bin:$PATH" QT_QPA_PLATFORM=offscreen \
         "${menu_command[@]}" >"$work/window.out" 2>"$work/window.err" &
     window_pid=$!
-    cwd=
-    for _ in $(seq 100); do
-        cwd=$(readlink "/proc/$window_pid/cwd" 2>/dev/null)
-        [ "$cwd" = "$work/home" ] && break
-        kill -0 "$window_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    same_text "a menu start works in the home folder" "$work/home" "$cwd"
+    same_text "a menu start works in the home folder" "$work/home" "$(folder_of_window "$work/home")"
     # Still running a moment later: the window is up, not ended by a fault.
     sleep 1
     if kill -0 "$window_pid" 2>/dev/null; then
@@ -139,6 +150,57 @@ if [ "$window" = ON ]; then
     fi
     wait "$window_pid" 2>/dev/null
     window_pid=
+
+    # The entry's other action asks for the folder first. In a real X
+    # server of its own, the folder is typed into the dialog as a user
+    # would; then the dialog is cancelled, which cancels the start.
+    exec_line=$(sed -n '/^\[Desktop Action choose-folder\]/,/^\[/s/^Exec=//p' "$desktop")
+    read -r -a choose_command <<<"$exec_line"
+    same_text "the chosen-folder action runs the installed window" tavirconv "${choose_command[0]}"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=:$(cat "$work/display")
+    start_choosing() {  # starts the action; sets window_pid and dialog, its window
+        env -C / -u QT_QPA_PLATFORM HOME="$work/home" PATH="$usr/bin:$PATH" \
+            "${choose_command[@]}" >/dev/null 2>>"$work/window.err" &
+        window_pid=$!
+        dialog=
+        for _ in $(seq 100); do
+            dialog=$(xdotool search --name '^Folder for the star database$' 2>/dev/null | head -n 1)
+            [ -n "$dialog" ] && break
+            sleep 0.1
+        done
+        [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog"
+    }
+    mkdir -p "$work/home/chosen stars"
+    start_choosing
+    check "the chosen-folder action shows a folder dialog" test -n "$dialog"
+    xdotool type --delay 10 "$work/home/chosen stars"
+    xdotool key Return
+    same_text "the window works in the folder chosen" "$work/home/chosen stars" \
+        "$(folder_of_window "$work/home/chosen stars")"
+    check "the window opens once the folder is chosen" \
+        bash -c "for _ in \$(seq 100); do xdotool search --name '^Form1\$' >/dev/null && exit 0; sleep 0.1; done; exit 1"
+    kill "$window_pid"
+    wait "$window_pid" 2>/dev/null
+
+    start_choosing
+    xdotool key Escape
+    for _ in $(seq 100); do
+        kill -0 "$window_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$window_pid" 2>/dev/null
+    wait "$window_pid"
+    same_text "cancelling the folder dialog ends the start with status 0" 0 "$?"
+    window_pid=
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
 fi
 
 # The manual pages: rendered without a warning, with this version, and
