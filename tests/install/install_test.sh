@@ -204,7 +204,7 @@ if [ "$window" = ON ]; then
 fi
 
 # The manual pages: rendered without a warning, with this version, and
-# naming every option that the program's own --help names.
+# naming every command and option that the program's own --help names.
 if [ "$man" = ON ]; then
     pages=(tavirconv-cli)
     [ "$window" = ON ] && pages+=(tavirconv)
@@ -216,7 +216,14 @@ if [ "$man" = ON ]; then
         cat "$work/$page.warnings" >&2
         check "man -l $page gives no warning" test ! -s "$work/$page.warnings"
         check "$page page carries version $version" grep -q "tavirconv $version" "$work/$page.txt"
-        for option in $("$usr/bin/$page" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+        # The commands that --help lists, each with a --help of its own.
+        help=$("$usr/bin/$page" --help)
+        commands=$(sed -n '/^[Ss]ubcommands:$/,/^$/p' <<<"$help" | awk 'NR > 1 && NF { print $1 }')
+        for command in $commands; do
+            check "$page page documents the command $command" grep -qw -- "$command" "$work/$page.txt"
+            help+=$'\n'$("$usr/bin/$page" "$command" --help)
+        done
+        for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
             check "$page page documents $option" grep -qF -- "$option" "$work/$page.txt"
         done
     done
