@@ -23,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-. "$(dirname "$0")/../check.sh"
+. "$(dirname "$0")/../cli/checks.sh"
 same_text() {  # same_text DESCRIPTION EXPECTED ACTUAL
     if [ "$2" != "$3" ]; then
         printf 'expected: %s\n  actual: %s\n' "$2" "$3" >&2
@@ -91,7 +91,7 @@ for layout in sao ppm; do
     (cd "$work/built-$layout" &&
         "$built_cli" --catalogue "$layout" --input "$sample" >out.txt 2>err.txt)
     db=${layout}_tavr.dat
-    check "$layout database has stars" test "$(stat -c %s "$work/installed-$layout/$db")" -gt 111
+    check "$layout database has stars" test "$(size_of "$work/installed-$layout/$db")" -gt 111
     check "$layout database is the build's, byte for byte" \
         cmp "$work/installed-$layout/$db" "$work/built-$layout/$db"
     check "$layout diagnostics are the build's" \
@@ -229,4 +229,4 @@ if [ "$man" = ON ]; then
     done
 fi
 
-checks_done
+finish
