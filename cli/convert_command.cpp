@@ -1,8 +1,8 @@
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/rejects_file.h"
 #include "database/io_error.h"
 #include "database/star_database.h"
@@ -11,12 +11,6 @@
 namespace tavirconv {
 
 namespace {
-
-void on_interrupt(int) {
-    interrupt_requested.store(true);
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-}
 
 // Whether two names reach the same file; a name of no existing file is
 // compared as the path it would have.
@@ -50,7 +44,7 @@ int run_convert(const cli_settings& settings, const std::optional<std::string>& 
     }
 
     // Ctrl-C stops at the end of the band.
-    std::signal(SIGINT, on_interrupt);
+    catch_interrupt();
 
     cli_front_end front_end(settings);
     run_options options;

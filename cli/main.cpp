@@ -3,13 +3,13 @@
 // database back (inspect, preview). This file only reads the command line.
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "system/file.h"
 
 namespace {
@@ -189,12 +189,7 @@ std::optional<std::string> first_unknown(const CLI::App& app) {
 
 int main(int argc, char** argv) {
     reopen_closed_standard_streams();
-    // A closed pipe or a file-size limit shows up as a failed write instead
-    // of ending the program.
-    std::signal(SIGPIPE, SIG_IGN);
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    prepare_standard_streams();
 
     CLI::App app{description, "tavirconv-cli"};
     app.set_help_flag("-h,--help", "show this help and exit");

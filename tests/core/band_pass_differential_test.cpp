@@ -146,7 +146,8 @@ TEST_F(ScannedPassMatchesStraightforward, WhenTheDiskFillsInMidPass) {
         lines.push_back(testing::sao_line(f));
     }
     write_file("sao_complete.txt", testing::catalogue_text(lines));
-    const auto run_limited = [&](rlim_t limit, bool straightforward) {
+    if (!testing::can_limit_file_size) GTEST_SKIP() << "no file-size limit on this system";
+    const auto run_limited = [&](std::uint64_t limit, bool straightforward) {
         std::filesystem::remove("sao_tavr.dat");
         const std::string out = testing::run_under_size_limit(limit, [&] {
             recording_front_end ops;
@@ -156,8 +157,8 @@ TEST_F(ScannedPassMatchesStraightforward, WhenTheDiskFillsInMidPass) {
         });
         return std::make_pair(out, read_file("sao_tavr.dat"));
     };
-    for (rlim_t records : {0, 1, 6, 7, 4095, 4096, 5000}) {
-        const rlim_t limit = 111 + 11 * records + 5;
+    for (std::uint64_t records : {0, 1, 6, 7, 4095, 4096, 5000}) {
+        const std::uint64_t limit = 111 + 11 * records + 5;
         SCOPED_TRACE(records);
         auto fast = run_limited(limit, false);
         auto slow = run_limited(limit, true);

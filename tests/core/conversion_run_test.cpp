@@ -200,13 +200,13 @@ TEST_F(ConversionRun, DatabaseThatIsAFolderEndsTheRunWithTheIoError) {
     recording_front_end ops;
     run_result r = run(ops);
     EXPECT_EQ(r.ending, run_ending::failed);
-    EXPECT_EQ(r.error_text, "I/O error 21.");
+    EXPECT_EQ(r.error_text, testing::folder_as_file_error);
     EXPECT_TRUE(ops.messages.empty());
 }
 
 // The run under a file-size limit: its ending, and the text of its message
 // box and error box, joined by "|".
-run_result run_with_size_limit(rlim_t limit, recording_front_end& ops, std::string& shown,
+run_result run_with_size_limit(std::uint64_t limit, recording_front_end& ops, std::string& shown,
                                bool straightforward = false) {
     const std::string out = testing::run_under_size_limit(limit, [&] {
         run_result r = start_run(ops, testing::read_by(straightforward));
@@ -224,6 +224,7 @@ TEST_F(ConversionRun, DiskFullLeavesOnlyWholeRecords) {
     std::vector<std::string> lines;
     for (int i = 0; i < 50; ++i) lines.push_back(star_with(" 6.3", "K0", "9"));
     write_file("sao_complete.txt", testing::catalogue_text(lines));
+    if (!testing::can_limit_file_size) GTEST_SKIP() << "no file-size limit on this system";
     for (bool straightforward : {false, true}) {
         recording_front_end ops;
         std::string error;
@@ -235,6 +236,7 @@ TEST_F(ConversionRun, DiskFullLeavesOnlyWholeRecords) {
 }
 
 TEST_F(ConversionRun, ShortHeaderWriteShowsTheErrorBox) {
+    if (!testing::can_limit_file_size) GTEST_SKIP() << "no file-size limit on this system";
     write_file("sao_complete.txt", testing::catalogue_text({star_with(" 6.3")}));
     recording_front_end ops;
     std::string shown;

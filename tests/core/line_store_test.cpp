@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "recording_front_end.h"
+#include "run_fixture.h"
 
 namespace tavirconv {
 namespace {
@@ -50,9 +53,7 @@ TEST(LineStore, SplitsAtEveryKindOfBreak) {
 
 class LoadCatalogue : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("tavirconv-load-" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
+    std::filesystem::path dir = testing::make_temp_folder("tavirconv-load-");
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
@@ -88,6 +89,7 @@ TEST_F(LoadCatalogue, UnreadableFileEmptiesTheStoreBeepsAndSetsTheCaption) {
     }
 }
 
+#ifndef _WIN32
 TEST_F(LoadCatalogue, ReadsFromAPipe) {
     const std::string fifo = (dir / "pipe").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -100,6 +102,7 @@ TEST_F(LoadCatalogue, ReadsFromAPipe) {
     ASSERT_EQ(store.count(), 300000);
     EXPECT_EQ(store.line(299999), "line 299999");
 }
+#endif
 
 }  // namespace
 }  // namespace tavirconv

@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "run/conversion_run.h"
 
@@ -24,15 +29,23 @@ inline run_options read_by(bool straightforward) {
     return options;
 }
 
+// A new, empty folder in the system's temporary folder.
+inline std::filesystem::path make_temp_folder(const std::string& prefix) {
+    std::random_device random;
+    for (;;) {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
+        if (std::filesystem::create_directory(dir)) return dir;
+    }
+}
+
 class in_temp_folder : public ::testing::Test {
 protected:
     std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::path dir;
 
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavirconv-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = make_temp_folder("tavirconv-run-");
         std::filesystem::current_path(dir);
     }
     void TearDown() override {
@@ -51,17 +64,39 @@ protected:
     }
 };
 
+// The error box text of a run whose database file name is taken by a folder:
+// the system's own error for opening a folder as a file.
+#ifdef _WIN32
+inline constexpr const char* folder_as_file_error = "File access denied.";  // ERROR_ACCESS_DENIED
+#else
+inline constexpr const char* folder_as_file_error = "I/O error 21.";  // EISDIR
+#endif
+
+// Whether a process's files can be limited in size, so that a write past the
+// limit fails as on a full disk: not on Windows.
+#ifdef _WIN32
+inline constexpr bool can_limit_file_size = false;
+#else
+inline constexpr bool can_limit_file_size = true;
+#endif
+
 // Runs `body` in a child process whose files may not grow beyond `limit`
-// bytes (a write past it fails as a full disk does) and returns the text the
-// body gave back.
-inline std::string run_under_size_limit(rlim_t limit, const std::function<std::string()>& body) {
+// bytes and returns the text the body gave back. Only where
+// can_limit_file_size holds.
+inline std::string run_under_size_limit(std::uint64_t limit, const std::function<std::string()>& body) {
+#ifdef _WIN32
+    (void)limit;
+    (void)body;
+    ADD_FAILURE() << "no file-size limit on this system";
+    return {};
+#else
     int fds[2];
     if (::pipe(fds) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit rl{limit, limit};
+        rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
         ::setrlimit(RLIMIT_FSIZE, &rl);
         const std::string out = body();
         (void)!::write(fds[1], out.data(), out.size());
@@ -74,6 +109,7 @@ inline std::string run_under_size_limit(rlim_t limit, const std::function<std::s
     ::close(fds[0]);
     ::waitpid(pid, nullptr, 0);
     return out;
+#endif
 }
 
 }  // namespace tavirconv::testing

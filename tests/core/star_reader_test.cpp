@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "catalogue/line_store.h"
 #include "catalogue_lines.h"
@@ -45,7 +46,7 @@ catalogue_star read_one(const std::string& line, const catalogue_layout& layout,
     return r.star;
 }
 
-double degrees(double radians) { return radians / (M_PI / 180); }
+double degrees(double radians) { return radians / (std::numbers::pi / 180); }
 
 TEST(ReadStarLine, MagnitudeTenthsRoundFromTheDoubleInExtendedPrecision) {
     const std::pair<const char*, int> cases[] = {
