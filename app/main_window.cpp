@@ -15,9 +15,12 @@
 #include <csignal>
 #include <ctime>
 #include <exception>
+#include <type_traits>
+#include <vector>
 #include <pthread.h>
 #include <unistd.h>
 
+#include "app/form_layout.h"
 #include "app/message_box.h"
 #include "app/power_down.h"
 #include "app/up_down.h"
@@ -30,11 +33,6 @@ namespace {
 using tavirconv::edit_box;
 using tavirconv::message_icon;
 using tavirconv::toggle;
-
-const char* const sao_hint =
-    "Download suppl_1.dat, suppl_2.dat, tyc2.dat.01, tyc2.dat.02... files from: "
-    "ftp://cdsarc.u-strasbg.fr/cats/I/259/";
-const char* const ppm_hint = "Download files from: ftp://cdsarc.u-strasbg.fr/cats/I/322A/UCAC4/";
 
 double screen_dpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -76,9 +74,13 @@ void write_stdout(std::string_view line) {
 
 TForm1::TForm1(window_services services, QWidget* parent)
     : QMainWindow(parent), scale_(screen_dpi()), services_(std::move(services)) {
+    namespace form = tavirconv::form;
+    using form::control_id;
+    using form::control_kind;
+
     tavirconv::use_hint_style();
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Form1"));
+    setObjectName(QLatin1String(form::caption));
+    setWindowTitle(QLatin1String(form::caption));
     setFont(tavirconv::window_font(scale_));
 
     // The controls that the layout calls children of the window lie on the
@@ -87,120 +89,121 @@ TForm1::TForm1(window_services services, QWidget* parent)
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
-    const auto place = [this](QWidget* w, const char* name, int left, int top, int width,
-                              int height) {
-        w->setObjectName(QLatin1String(name));
-        w->setGeometry(scale_(left), scale_(top), scale_(width), scale_(height));
+    QWidget* made[form::control_count] = {};
+    const auto widget_of = [&](control_id id) -> QWidget* {
+        for (std::size_t i = 0; i < form::control_count; ++i)
+            if (form::controls[i].id == id) return made[i];
+        return nullptr;
     };
-    const auto label = [&](const char* name, const char* text, int left, int top, int width,
-                           int height) {
-        auto* l = new QLabel(QString::fromLatin1(text), client);
-        l->setTextFormat(Qt::PlainText);
-        place(l, name, left, top, width, height);
-        return l;
-    };
-    const auto radio = [&](QWidget* parent_widget, const char* name, const char* text, int left,
-                           int top, int width, int height) {
-        auto* r = new QRadioButton(QString::fromLatin1(text), parent_widget);
-        place(r, name, left, top, width, height);
-        return r;
-    };
-    const auto edit = [&](QWidget* parent_widget, const char* name, const char* text, int left,
-                          int top, int width, int height) {
-        auto* e = new QLineEdit(QString::fromLatin1(text), parent_widget);
-        place(e, name, left, top, width, height);
-        return e;
-    };
+    std::vector<QRadioButton*> sorting_group, catalogue_group;
 
-    // Created in the layout's order: a later control lies above an earlier one.
-    Label_epoch = label("Label_epoch",
-                        "Epoch  (take current or next year so star proper motion is "
-                        "compensated correctly for that year",
-                        200, 267, 544, 16);
-    Label1 = label("Label1",
-                   "Maximum magnitude [0.1] So value 130 is equivalent to magnitude13.0 .", 200,
-                   229, 419, 16);
-    Label4 = label("Label4", "Hold F4  key  to stop", 512, 480, 121, 16);
+    // Created in the table's order: a later control lies above an earlier one.
+    for (std::size_t i = 0; i < form::control_count; ++i) {
+        const form::control& c = form::controls[i];
+        QWidget* parent_widget = c.parent == control_id::Form1 ? client : widget_of(c.parent);
+        const QString text = QString::fromLatin1(c.text);
+        QWidget* w = nullptr;
+        switch (c.kind) {
+        case control_kind::label: {
+            auto* l = new QLabel(text, parent_widget);
+            l->setTextFormat(Qt::PlainText);
+            w = l;
+            break;
+        }
+        case control_kind::push_button: w = new QPushButton(text, parent_widget); break;
+        case control_kind::status_bar: {
+            auto* bar = new QStatusBar(this);
+            bar->setSizeGripEnabled(true);
+            bar->setFixedHeight(scale_(c.height));
+            // The status bar keeps the system's own font.
+            QFont system_font = QApplication::font();
+            system_font.setResolveMask(QFont::AllPropertiesResolved);
+            bar->setFont(system_font);
+            setStatusBar(bar);
+            bar->setObjectName(QLatin1String(c.name));
+            made[i] = bar;
+            continue;
+        }
+        case control_kind::radio_frame:
+        case control_kind::group_box: w = new QGroupBox(text, parent_widget); break;
+        case control_kind::radio_button: {
+            auto* r = new QRadioButton(text, parent_widget);
+            (c.parent == control_id::Form1 ? sorting_group : catalogue_group).push_back(r);
+            w = r;
+            break;
+        }
+        case control_kind::edit_box: w = new QLineEdit(text, parent_widget); break;
+        case control_kind::up_down:
+            w = new tavirconv::up_down_control(static_cast<QLineEdit*>(made[i - 1]), form::spin_minimum,
+                                               form::spin_maximum, form::spin_initial, parent_widget);
+            break;
+        case control_kind::check_box: w = new QCheckBox(text, parent_widget); break;
+        }
+        w->setObjectName(QLatin1String(c.name));
+        w->setGeometry(scale_(c.left), scale_(c.top), scale_(c.width), scale_(c.height));
+        if (c.hint) {
+            w->setToolTip(QString::fromLatin1(c.hint));
+            w->setToolTipDuration(form::hint_duration_ms);
+        }
+        made[i] = w;
+    }
+
+    const auto take = [&](auto*& member, control_id id) {
+        member = static_cast<std::remove_reference_t<decltype(member)>>(widget_of(id));
+    };
+    take(Label_epoch, control_id::Label_epoch);
+    take(Label1, control_id::Label1);
+    take(Label4, control_id::Label4);
+    take(Label2, control_id::Label2);
+    take(Button1, control_id::Button1);
+    take(StatusBar1, control_id::StatusBar1);
+    take(RadioGroup1, control_id::RadioGroup1);
+    take(RadioButton1, control_id::RadioButton1);
+    take(RadioButton2, control_id::RadioButton2);
+    take(RadioButton3, control_id::RadioButton3);
+    take(RadioButton4, control_id::RadioButton4);
+    take(GroupBox1, control_id::GroupBox1);
+    take(PPM_catalogue, control_id::PPM_catalogue);
+    take(SAO_catalogue, control_id::SAO_catalogue);
+    take(SAOcat, control_id::SAOcat);
+    take(ppmcat, control_id::ppmcat);
+    take(magedit, control_id::magedit);
+    take(UpDown1, control_id::UpDown1);
+    take(epoch1, control_id::epoch1);
+    take(powerdown_enabled, control_id::powerdown_enabled);
+
     QPalette red_text = Label4->palette();
     red_text.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label4->setPalette(red_text);
-    Label2 = label("Label2", "2015-6-2", 768, 499, 50, 16);
-
-    Button1 = new QPushButton(QStringLiteral("Start"), client);
-    place(Button1, "Button1", 120, 464, 75, 25);
     // Enter and Space start a run only while the button has the focus.
     Button1->setAutoDefault(true);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(true);
-    StatusBar1->setFixedHeight(scale_(19));
-    // The status bar keeps the system's own font.
-    QFont system_font = QApplication::font();
-    system_font.setResolveMask(QFont::AllPropertiesResolved);
-    StatusBar1->setFont(system_font);
-    setStatusBar(StatusBar1);
-
-    RadioGroup1 = new QGroupBox(QStringLiteral("Sorting accuracy"), client);
-    place(RadioGroup1, "RadioGroup1", 21, 307, 777, 129);
-    RadioButton1 = radio(client, "RadioButton1", "Sorting at 0.1 magnitude  accuracy (best). ", 48,
-                         331, 625, 17);
-    RadioButton2 = radio(client, "RadioButton2", "Sorting at 1.0 magnitude  accuracy (medium).",
-                         48, 355, 625, 17);
-    RadioButton3 = radio(client, "RadioButton3", "Sorting at 3.0 magnitude accuracy (poor).", 48,
-                         379, 361, 17);
-    RadioButton4 = radio(client, "RadioButton4",
-                         "No sorting on magnitude, Very fast for testing. Set  in TAVIR star "
-                         "density to maximum to see stars.",
-                         48, 403, 617, 17);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("Location of catalogue input files."), client);
-    place(GroupBox1, "GroupBox1", 24, 40, 777, 161);
-    PPM_catalogue = edit(GroupBox1, "PPM_catalogue", "ppm_complete.txt", 16, 72, 281, 24);
-    SAO_catalogue = edit(GroupBox1, "SAO_catalogue", "sao_complete.txt", 16, 32, 281, 24);
-    SAOcat = radio(GroupBox1, "SAOcat", "SAO catalogue", 328, 40, 113, 17);
-    ppmcat = radio(GroupBox1, "ppmcat", "PPM catalogue", 328, 72, 113, 17);
-
-    magedit = edit(client, "magedit", "140", 24, 224, 121, 24);
-    UpDown1 = new tavirconv::up_down_control(magedit, 20, 234, 140, client);
-    place(UpDown1, "UpDown1", 145, 224, 20, 24);
-    epoch1 = edit(client, "epoch1", "2016", 24, 264, 121, 24);
-    powerdown_enabled = new QCheckBox(QStringLiteral("Power down after completion"), client);
-    place(powerdown_enabled, "powerdown_enabled", 512, 456, 233, 17);
-
     // Each radio group is exclusive on its own. In a button group only the
     // checked button is a tab stop, and the arrow keys stay within the group.
-    const auto group = [this](std::initializer_list<QRadioButton*> buttons) {
+    for (const auto& buttons : {sorting_group, catalogue_group}) {
         auto* g = new QButtonGroup(this);
         for (QRadioButton* b : buttons) g->addButton(b);
         g->setExclusive(true);
-    };
-    group({RadioButton1, RadioButton2, RadioButton3, RadioButton4});
-    group({SAOcat, ppmcat});
-    RadioButton1->setChecked(true);
-    SAOcat->setChecked(true);
-
-    QWidget* const tab_order[] = {Button1, RadioButton1, RadioButton2, RadioButton3,
-                                  RadioButton4, PPM_catalogue, SAO_catalogue, SAOcat,
-                                  ppmcat, magedit, epoch1, powerdown_enabled};
-    for (std::size_t i = 1; i < std::size(tab_order); ++i)
-        QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
-
-    const std::pair<QWidget*, const char*> hints[] = {
-        {SAO_catalogue, sao_hint},
-        {PPM_catalogue, ppm_hint},
-        {magedit, "Sort up to this magnitude"},
-        {epoch1, "Epoch will be used to calculate the star position for this year or part of "
-                 "the year."},
-        {powerdown_enabled, "If selected, shutdown computer after completion."},
-    };
-    for (const auto& [w, hint] : hints) {
-        w->setToolTip(QString::fromLatin1(hint));
-        w->setToolTipDuration(2500);
     }
+    for (std::size_t i = 0; i < form::control_count; ++i)
+        if (form::controls[i].checked) static_cast<QAbstractButton*>(made[i])->setChecked(true);
 
-    resize(scale_(870), scale_(537));
-    move(scale_(293), scale_(131));
+    // The Tab key goes through the window's children in their tab order,
+    // and through the children of a frame at the frame's own place.
+    std::vector<QWidget*> tab_order;
+    const auto add_tab_stops = [&](auto& self, control_id parent) -> void {
+        for (std::size_t i = 0; i < form::control_count; ++i) {
+            const form::control& c = form::controls[i];
+            if (c.parent != parent || c.tab < 0) continue;
+            if (c.stop != form::tab_stop::no) tab_order.push_back(made[i]);
+            if (c.kind == control_kind::group_box) self(self, c.id);
+        }
+    };
+    add_tab_stops(add_tab_stops, control_id::Form1);
+    for (std::size_t i = 1; i < tab_order.size(); ++i) QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
+
+    resize(scale_(form::client_width), scale_(form::client_height));
+    move(scale_(form::left), scale_(form::top));
     Button1->setFocus();
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);

@@ -1,5 +1,7 @@
 #include "app/message_box.h"
 
+#include "app/form_layout.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -38,9 +40,7 @@ void show_message_box(QWidget* owner, const QString& text, const QString& captio
 }
 
 QString application_title(const QString& path) {
-    QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
-    return name.left(1) + name.mid(1).toLower();
+    return QString::fromStdString(form::application_title(path.toStdString()));
 }
 
 }  // namespace tavirconv

@@ -1,5 +1,7 @@
 #include "app/up_down.h"
 
+#include "app/form_layout.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -8,19 +10,7 @@
 namespace tavirconv {
 
 std::optional<long long> spin_text_value(const QString& text) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == u' ') ++i;
-    if (i < n && text[i] == u'+') ++i;
-    long long value = 0;
-    qsizetype digits = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits) {
-        // Far beyond any range; stop growing but keep it out of range.
-        if (value < 1'000'000'000) value = value * 10 + (text[i].unicode() - u'0');
-    }
-    while (i < n && text[i] == u' ') ++i;
-    if (digits == 0 || i != n) return std::nullopt;
-    return value;
+    return form::spin_text_value(text.toStdString());
 }
 
 up_down_control::up_down_control(QLineEdit* buddy, int minimum, int maximum, int position,

@@ -11,9 +11,8 @@ class QToolButton;
 
 namespace tavirconv {
 
-// The whole number that the text of an edit box gives for a spin position:
-// decimal digits, with an optional "+" in front and blanks on either side.
-// Nothing else is a number here: no "-", no digit-group separators.
+// The whole number that the text of an edit box gives for a spin position
+// (form::spin_text_value).
 std::optional<long long> spin_text_value(const QString& text);
 
 class up_down_control : public QWidget {
