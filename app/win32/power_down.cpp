@@ -18,6 +18,24 @@ struct token_handle {
 
 }  // namespace
 
+shutdown_calls system_token_calls() {
+    shutdown_calls calls;
+    calls.get_current_process = [] { return ::GetCurrentProcess(); };
+    calls.open_process_token = [](HANDLE process, DWORD access, HANDLE* token) {
+        return ::OpenProcessToken(process, access, token);
+    };
+    calls.lookup_privilege_value = [](const char* system, const char* name, LUID* luid) {
+        return ::LookupPrivilegeValueA(system, name, luid);
+    };
+    calls.adjust_token_privileges = [](HANDLE token, BOOL disable_all, TOKEN_PRIVILEGES* state, DWORD length,
+                                       TOKEN_PRIVILEGES* previous, DWORD* returned) {
+        return ::AdjustTokenPrivileges(token, disable_all, state, length, previous, returned);
+    };
+    calls.get_last_error = [] { return ::GetLastError(); };
+    calls.close_handle = [](HANDLE h) { return ::CloseHandle(h); };
+    return calls;
+}
+
 std::string power_down(const shutdown_calls& calls) {
     token_handle token{calls};
     if (!calls.open_process_token(calls.get_current_process(), token_access, &token.handle)) {

@@ -24,7 +24,12 @@ struct shutdown_calls {
     std::function<BOOL(HANDLE)> close_handle;
 };
 
-// The calls of the running system, ExitWindowsEx among them.
+// The calls of the running system up to the request itself: every call but
+// exit_windows, which is left empty.
+shutdown_calls system_token_calls();
+
+// All the calls of the running system, ExitWindowsEx among them. Only the
+// program has this (power_down_system.cpp).
 shutdown_calls system_shutdown_calls();
 
 // Returns "Shutdown Initiated" when the system accepted the request,
