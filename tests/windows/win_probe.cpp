@@ -1,0 +1,127 @@
+// win_probe: looks at the windows of another program under the same Wine
+// prefix, for the end-to-end window test, which drives that program with
+// real mouse and keys and reads back what it shows.
+//
+//   win_probe windows                 visible top-level windows: title
+// A TITLE may also be a window class: TForm1 finds the form whatever its
+// caption.
+//
+//   win_probe controls TITLE          each control of that window, one a line:
+//                                     class|text|checked|left,top,width,height
+//                                     (relative to the window's client area)
+//   win_probe focus TITLE             the text of the control with the focus
+//   win_probe origin TITLE            the client area's top-left on the screen
+//   win_probe hint                    the text of the hint on show, if any
+//   win_probe set TITLE N TEXT        sets the text of the window's N-th edit box
+//
+// Exit status 1 when the window is not there.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string text_of(HWND w) {
+    char buffer[1024] = {};
+    ::SendMessageTimeoutA(w, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000,
+                          nullptr);
+    return buffer;
+}
+
+std::string class_of(HWND w) {
+    char buffer[256] = {};
+    ::GetClassNameA(w, buffer, sizeof buffer);
+    return buffer;
+}
+
+HWND top_level(const std::string& title) {
+    struct search {
+        std::string title;
+        HWND found = nullptr;
+    } s{title};
+    ::EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<search*>(p);
+            if (!::IsWindowVisible(w) || (text_of(w) != s->title && class_of(w) != s->title)) return TRUE;
+            s->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+std::vector<HWND> children_of(HWND top) {
+    std::vector<HWND> all;
+    ::EnumChildWindows(
+        top,
+        [](HWND w, LPARAM p) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "windows") {
+        ::EnumWindows(
+            [](HWND w, LPARAM) -> BOOL {
+                if (::IsWindowVisible(w)) std::printf("%s\n", text_of(w).c_str());
+                return TRUE;
+            },
+            0);
+        return 0;
+    }
+    if (command == "hint") {
+        HWND tip = nullptr;
+        while ((tip = ::FindWindowExA(nullptr, tip, "tooltips_class32", nullptr)) != nullptr)
+            if (::IsWindowVisible(tip)) std::printf("%s\n", text_of(tip).c_str());
+        return 0;
+    }
+    if (argc < 3) return 2;
+    const HWND top = top_level(argv[2]);
+    if (top == nullptr) return 1;
+    if (command == "controls") {
+        POINT origin{0, 0};
+        ::ClientToScreen(top, &origin);
+        for (HWND w : children_of(top)) {
+            RECT r{};
+            ::GetWindowRect(w, &r);
+            const LRESULT checked = ::SendMessageA(w, BM_GETCHECK, 0, 0);
+            std::printf("%s|%s|%d|%ld,%ld,%ld,%ld\n", class_of(w).c_str(), text_of(w).c_str(),
+                        class_of(w) == "Button" && checked == BST_CHECKED, r.left - origin.x, r.top - origin.y,
+                        r.right - r.left, r.bottom - r.top);
+        }
+        return 0;
+    }
+    if (command == "focus") {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(top, nullptr), &info) || info.hwndFocus == nullptr)
+            return 1;
+        std::printf("%s\n", text_of(info.hwndFocus).c_str());
+        return 0;
+    }
+    if (command == "origin") {
+        POINT origin{0, 0};
+        ::ClientToScreen(top, &origin);
+        std::printf("%ld %ld\n", origin.x, origin.y);
+        return 0;
+    }
+    if (command == "set" && argc > 4) {
+        int n = std::atoi(argv[3]);
+        for (HWND w : children_of(top))
+            if (class_of(w) == "Edit" && n-- == 0) {
+                ::SendMessageA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]));
+                return 0;
+            }
+        return 1;
+    }
+    return 2;
+}
