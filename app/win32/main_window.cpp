@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "catalogue/line_store.h"
 #include "run/conversion_run.h"
 #include "system/file.h"
 
@@ -87,7 +86,6 @@ TForm1::TForm1(window_services services) : services_(std::move(services)) {
     create_controls();
     add_hints();
     focus_ = control(control_id::Button1);
-    FormCreate();
 }
 
 TForm1::~TForm1() {
@@ -190,17 +188,13 @@ bool TForm1::take_dialog_message(MSG& message) {
     return window_ != nullptr && ::IsDialogMessageA(window_, &message);
 }
 
-void TForm1::FormCreate() { line_store_ = std::make_unique<line_store>(); }
-
-void TForm1::FormDestroy() { line_store_.reset(); }
-
 void TForm1::Button1Click() {
-    if (running_ || !line_store_) return;
+    if (running_) return;
     running_ = true;
     close_requested_ = false;
     run_result result;
     try {
-        result = start_run(*this, *line_store_);
+        result = start_run(*this);
     } catch (const std::exception& e) {
         // Nothing of the run is expected to throw; should anything still
         // escape, it is shown like a failed run.
@@ -389,7 +383,6 @@ LRESULT TForm1::on_message(UINT message, WPARAM w, LPARAM l) {
         }
         break;
     case WM_DESTROY:
-        FormDestroy();
         ::PostQuitMessage(0);
         break;
     case WM_NCDESTROY:

@@ -6,16 +6,11 @@
 #include <windows.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/form_layout.h"
 #include "run/window_operations.h"
-
-namespace tavirconv {
-class line_store;
-}
 
 namespace tavirconv::win32 {
 
@@ -51,8 +46,6 @@ public:
     // dispatched.
     bool take_dialog_message(MSG& message);
 
-    void FormCreate();
-    void FormDestroy();
     void Button1Click();
 
     // Whether a conversion run is going on.
@@ -96,7 +89,6 @@ private:
     bool epoch_red_ = false;
     bool running_ = false;
     bool close_requested_ = false;
-    std::unique_ptr<line_store> line_store_;
 };
 
 }  // namespace tavirconv::win32
