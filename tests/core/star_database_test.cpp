@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace tavirconv {
 namespace {
@@ -56,25 +57,26 @@ TEST(EncodeStar, PositionCodesAtTheirLimits) {
 // A star carried over a pole by its proper motion is written on the far
 // side of it, not at the other pole.
 TEST(EncodeStar, DeclinationPastAPoleTurnsBack) {
+    constexpr double pi = std::numbers::pi;
     const double past = 2e-6;  // radians beyond the pole
     const struct {
         const char* what;
         double ra, dec;
         double ra_expected, dec_expected;
     } cases[] = {
-        {"past the south pole", 1.0, -M_PI / 2 - past, 1.0 + M_PI, -M_PI / 2 + past},
-        {"past the north pole", 4.0, M_PI / 2 + past, 4.0 + M_PI - 2 * M_PI, M_PI / 2 - past},
-        {"at the far point of a half turn", 0.5, -M_PI, 0.5 + M_PI, 0.0},
+        {"past the south pole", 1.0, -pi / 2 - past, 1.0 + pi, -pi / 2 + past},
+        {"past the north pole", 4.0, pi / 2 + past, 4.0 + pi - 2 * pi, pi / 2 - past},
+        {"at the far point of a half turn", 0.5, -pi, 0.5 + pi, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const star_record r = encode_star(star_at(c.ra, c.dec));
-        const double ra = (r[3] | r[4] << 8 | r[5] << 16) * (2 * M_PI / 16777215);
+        const double ra = (r[3] | r[4] << 8 | r[5] << 16) * (2 * pi / 16777215);
         int dec_code = r[6] | r[7] << 8 | r[8] << 16;
         if (dec_code >= 0x800000) dec_code -= 0x1000000;
-        const double dec = dec_code * (M_PI / 2 / 8388607);
-        EXPECT_NEAR(ra, c.ra_expected, 2 * M_PI / 16777215);
-        EXPECT_NEAR(dec, c.dec_expected, M_PI / 2 / 8388607);
+        const double dec = dec_code * (pi / 2 / 8388607);
+        EXPECT_NEAR(ra, c.ra_expected, 2 * pi / 16777215);
+        EXPECT_NEAR(dec, c.dec_expected, pi / 2 / 8388607);
         // Never the code that no declination within the poles gives.
         EXPECT_NE(dec_code, -8388608);
     }
