@@ -16,18 +16,8 @@ make_catalogue=$(realpath "$5")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavirconv-cli-windows-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $what" >&2
-    fi
-}
+# shellcheck source=../cli/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../cli/checks.sh"
 
 # --- The catalogues ----------------------------------------------------------
 
@@ -204,5 +194,4 @@ check "Ctrl-C: stopped early, after a band" test "$(grep -c '^Now doing' "$d/err
 check "Ctrl-C: whole records" test $((($(stat -c %s "$d/sao_tavr.dat") - 111) % 11)) -eq 0
 
 echo "compared $compared runs with the Linux program ($retried run again after a first difference)"
-echo "$passed passed, $failed failed"
-test "$failed" -eq 0
+finish

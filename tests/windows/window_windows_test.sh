@@ -19,18 +19,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tavirconv-window-windows-XXXXXX")
 program_pid=
 trap '[[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null; rm -rf "$work"' EXIT
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $what" >&2
-    fi
-}
+# shellcheck source=../cli/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../cli/checks.sh"
 probe() { "$wine_run" "$probe_exe" "$@" | tr -d '\r'; }
 # wait_for TITLE: until a window of that title is on the screen (20 s at most).
 wait_for() {
@@ -175,5 +165,4 @@ check "the file holds the header and whole records" test $(((size - 111) % 11)) 
 check "fewer than all bands" test "$size" -lt "$(stat -c %s reference/big.dat)"
 check "the bands done are the Linux build's bytes" cmp -s -n "$size" sao_tavr.dat reference/big.dat
 
-echo "$passed passed, $failed failed"
-test "$failed" -eq 0
+finish
