@@ -15,9 +15,9 @@ std::size_t create_database(const std::string& file_name, std::string_view heade
 }
 
 database_appender::database_appender(std::string file_name, std::size_t block_records)
-    : file_name_(std::move(file_name)), block_bytes_(block_records * record_size) {
-    pending_.reserve(block_bytes_);
-}
+    : file_name_(std::move(file_name)),
+      block_records_(block_records),
+      pending_(new std::uint8_t[block_records * record_size]) {}
 
 database_appender::~database_appender() = default;
 
@@ -34,17 +34,11 @@ void database_appender::open() {
     }
 }
 
-void database_appender::append(const star_record& record) {
-    if (!file_.is_open()) open();
-    pending_.insert(pending_.end(), record.begin(), record.end());
-    if (pending_.size() >= block_bytes_) flush();
-}
-
 void database_appender::flush() {
     records_flushed_ = 0;
-    if (pending_.empty()) return;
-    write_out(pending_.data(), pending_.size());
-    pending_.clear();
+    if (pending_records_ == 0) return;
+    write_out(pending_.get(), pending_records_ * record_size);
+    pending_records_ = 0;
 }
 
 void database_appender::write_out(const std::uint8_t* data, std::size_t size) {
@@ -56,7 +50,7 @@ void database_appender::write_out(const std::uint8_t* data, std::size_t size) {
         std::int64_t end = 0;
         if (file_.size(end) == 0) file_.truncate(end - static_cast<std::int64_t>(torn));
     }
-    pending_.clear();
+    pending_records_ = 0;
     file_ = file();
     raise_io_error(written.error);
 }

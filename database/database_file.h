@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,16 +30,21 @@ public:
     database_appender& operator=(const database_appender&) = delete;
 
     bool is_open() const { return file_.is_open(); }
-    std::size_t block_records() const { return block_bytes_ / record_size; }
+    std::size_t block_records() const { return block_records_; }
     // Records gathered and not yet written.
-    std::size_t pending_records() const { return pending_.size() / record_size; }
+    std::size_t pending_records() const { return pending_records_; }
     // Of the records the last flush had to write, how many are whole in the
     // file; after a failed flush, the failed record's place.
     std::size_t records_flushed() const { return records_flushed_; }
     // Opens the existing file for reading and writing, positioned at its end.
     void open();
     // Adds a record; opens the file first if this pass has not yet.
-    void append(const star_record& record);
+    void append(const star_record& record) {
+        // With records gathered, the file is open already.
+        if (pending_records_ == 0 && !file_.is_open()) open();
+        std::memcpy(pending_.get() + pending_records_ * record_size, record.data(), record_size);
+        if (++pending_records_ == block_records_) flush();
+    }
     // Writes every gathered record to the file.
     void flush();
     // Writes what is gathered and closes the file, if this pass opened it.
@@ -47,9 +54,11 @@ private:
     void write_out(const std::uint8_t* data, std::size_t size);
 
     std::string file_name_;
-    std::size_t block_bytes_;
+    std::size_t block_records_;
     file file_;
-    std::vector<std::uint8_t> pending_;
+    // Room for a block of records; the first pending_records_ are gathered.
+    std::unique_ptr<std::uint8_t[]> pending_;
+    std::size_t pending_records_ = 0;
     std::size_t records_flushed_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "run/band_pass.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "catalogue/line_store.h"
@@ -56,6 +58,8 @@ private:
     void replay_event(const every_pass_event& e, database_appender& file);
     void append(const star_record& record, database_appender& file);
     void flush(database_appender& file);
+    // Writes the held diagnostics of the records up to `records_written`.
+    void write_held_diagnostics(std::size_t records_written);
     void finish(database_appender& file);
 
     pass_setting s_;
@@ -66,16 +70,18 @@ private:
     std::vector<std::uint32_t> first_of_;
     large_buffer by_magnitude_;
     std::vector<std::uint32_t> in_band_;
-    // Diagnostics that follow records not yet written, with the count of
-    // pending records before each: they are written once those records are.
+    // Diagnostics with the count of pending records before each: they are
+    // written once those records are, gathered into one text.
     std::vector<std::pair<std::size_t, char>> held_diagnostics_;
+    std::string diagnostic_text_;
 };
 
 scanned_pass::scanned_pass(const pass_setting& s, const scanned_catalogue& catalogue) : s_(s), catalogue_(catalogue) {
     const star_store& stars = catalogue_.stars;
     first_of_.assign(highest_kept_tenths - lowest_kept_tenths + 2, 0);
-    for (std::size_t i = 0; i < stars.size(); ++i)
-        ++first_of_[static_cast<std::size_t>(kept_magnitude(stars[i]) - lowest_kept_tenths) + 1];
+    stars.for_each([this](std::size_t, const star_record& record) {
+        ++first_of_[static_cast<std::size_t>(kept_magnitude(record) - lowest_kept_tenths) + 1];
+    });
     for (std::size_t m = 1; m < first_of_.size(); ++m) first_of_[m] += first_of_[m - 1];
 }
 
@@ -91,8 +97,9 @@ void scanned_pass::for_each_in_band(const band_tenths& band, Visit visit) {
     if (last == first) return;
     // A band that holds many of the stars picks them out of all of them.
     if (std::size_t{last - first} * 8 > stars.size()) {
-        for (std::uint32_t i = 0; i < stars.size(); ++i)
-            if (band.admits(kept_magnitude(stars[i]))) visit(i);
+        stars.for_each([&](std::size_t i, const star_record& record) {
+            if (band.admits(kept_magnitude(record))) visit(static_cast<std::uint32_t>(i));
+        });
         return;
     }
     // A narrow one takes them by magnitude, from an index made once by a
@@ -101,8 +108,10 @@ void scanned_pass::for_each_in_band(const band_tenths& band, Visit visit) {
         by_magnitude_ = large_buffer(stars.size() * sizeof(std::uint32_t));
         std::uint32_t* const index = by_magnitude_.as<std::uint32_t>();
         std::vector<std::uint32_t> next(first_of_.begin(), first_of_.end() - 1);
-        for (std::uint32_t i = 0; i < stars.size(); ++i)
-            index[next[static_cast<std::size_t>(kept_magnitude(stars[i]) - lowest_kept_tenths)]++] = i;
+        stars.for_each([&](std::size_t i, const star_record& record) {
+            index[next[static_cast<std::size_t>(kept_magnitude(record) - lowest_kept_tenths)]++] =
+                static_cast<std::uint32_t>(i);
+        });
     }
     const std::uint32_t* in_band = by_magnitude_.as<std::uint32_t>() + first;
     const std::size_t count = last - first;
@@ -126,10 +135,7 @@ void scanned_pass::replay_event(const every_pass_event& e, database_appender& fi
         finish(file);
         raise_fp_fault(e.fault);
     }
-    if (e.letter_unknown) {
-        if (file.pending_records() == 0) s_.ops.write_diagnostic(unknown_letter_diagnostic(e.letter));
-        else held_diagnostics_.emplace_back(file.pending_records(), e.letter);
-    }
+    if (e.letter_unknown) held_diagnostics_.emplace_back(file.pending_records(), e.letter);
     if (e.fault != fp_fault::none) {
         finish(file);
         raise_fp_fault(e.fault);
@@ -142,21 +148,27 @@ void scanned_pass::append(const star_record& record, database_appender& file) {
     file.append(record);
 }
 
-// Writes the gathered records, then the diagnostics that came after them.
-// When a write fails, the diagnostics before the failed record still appear,
-// as they would have with one write per record.
+// Writes the gathered records, then the diagnostics that came after them,
+// all in one piece. When a write fails, the diagnostics before the failed
+// record still appear, as they would have with one write per record.
 void scanned_pass::flush(database_appender& file) {
+    std::size_t written = SIZE_MAX;
     try {
         file.flush();
     } catch (const run_error&) {
-        const std::size_t written = file.records_flushed();
-        for (const auto& [before, letter] : held_diagnostics_)
-            if (before <= written) s_.ops.write_diagnostic(unknown_letter_diagnostic(letter));
-        held_diagnostics_.clear();
+        written = file.records_flushed();
+        write_held_diagnostics(written);
         throw;
     }
-    for (const auto& [before, letter] : held_diagnostics_) s_.ops.write_diagnostic(unknown_letter_diagnostic(letter));
+    write_held_diagnostics(written);
+}
+
+void scanned_pass::write_held_diagnostics(std::size_t records_written) {
+    diagnostic_text_.clear();
+    for (const auto& [before, letter] : held_diagnostics_)
+        if (before <= records_written) diagnostic_text_ += unknown_letter_diagnostic(letter);
     held_diagnostics_.clear();
+    if (!diagnostic_text_.empty()) s_.ops.write_diagnostic(diagnostic_text_);
 }
 
 void scanned_pass::finish(database_appender& file) {

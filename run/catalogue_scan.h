@@ -3,6 +3,7 @@
 // lines that act in every pass (a diagnostic, or an arithmetic error).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,19 @@ public:
         return blocks_[i / block_size].as<star_record>()[i % block_size];
     }
     void append(const star_record* records, std::size_t count);
+
+    // Calls `visit(index, record)` for every record, in order: a sweep over
+    // the blocks, with no index arithmetic per record.
+    template <class Visit>
+    void for_each(Visit visit) const {
+        std::size_t index = 0;
+        for (const large_buffer& block : blocks_) {
+            const star_record* const records = block.as<star_record>();
+            const std::size_t n = std::min(block_size, size_ - index);
+            for (std::size_t k = 0; k < n; ++k) visit(index + k, records[k]);
+            index += n;
+        }
+    }
 
 private:
     static constexpr std::size_t block_size = large_buffer::large_page / sizeof(star_record);

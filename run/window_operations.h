@@ -51,9 +51,9 @@ public:
     virtual void beep() = 0;
     // Whether the stop key (F4) is held down at the moment of the call.
     virtual bool stop_key_down() = 0;
-    // One diagnostic line for standard output, CR LF included. A line that
-    // cannot be written is dropped; this never fails towards the run.
-    virtual void write_diagnostic(std::string_view line) = 0;
+    // Diagnostic lines for standard output, one or more, each ending in CR
+    // LF. What cannot be written is dropped; this never fails towards the run.
+    virtual void write_diagnostic(std::string_view lines) = 0;
     // Asks the system to power off after a completed run; returns the text
     // for the status bar ("Shutdown Initiated", "Shutdown failed with N" or
     // empty). Only called when powerdown_enabled is checked and more than

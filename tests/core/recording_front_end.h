@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/spectral_code.h"
 #include "run/window_operations.h"
 
 namespace tavirconv::testing {
@@ -81,9 +82,20 @@ public:
         events.push_back("beep");
     }
     bool stop_key_down() override { return stop_after(static_cast<int>(progress.size()) + 1); }
-    void write_diagnostic(std::string_view line) override {
-        diagnostics.emplace_back(line);
-        events.push_back("diagnostic " + std::string(line));
+    // Recorded line by line, however many lines a call brings: every
+    // diagnostic line is as long as the one for any letter.
+    void write_diagnostic(std::string_view lines) override {
+        const std::size_t length = unknown_letter_diagnostic('?').size();
+        if (lines.size() % length != 0) {
+            // Shows up in every comparison of what runs did.
+            events.push_back("diagnostic text not in whole lines: " + std::string(lines));
+            return;
+        }
+        for (std::size_t at = 0; at + length <= lines.size(); at += length) {
+            const std::string_view line = lines.substr(at, length);
+            diagnostics.emplace_back(line);
+            events.push_back("diagnostic " + std::string(line));
+        }
     }
     std::string power_down() override {
         ++power_downs;
