@@ -24,9 +24,8 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BENCH_BUILD:-build-bench}
 cli=""
-runs=7
+runs=11
 bad_runs=5
-cp_runs=11
 skip_bad=0
 huge=0
 keep=0
@@ -107,6 +106,32 @@ median_time() {
   fi
 }
 
+# interleaved RUNS CMD... [-- CMD...]...: runs the commands in turn, one
+# warm-up round and RUNS timed rounds, and prints each one's median wall time
+# in seconds. Taken in turn, a machine whose speed drifts (a virtual machine
+# sharing its host) weighs on every command alike, so their ratios hold.
+interleaved() {
+  "$py" - "$@" <<'EOF'
+import statistics, subprocess, sys, time
+runs = int(sys.argv[1])
+commands, current = [], []
+for arg in sys.argv[2:] + ["--"]:
+    if arg == "--":
+        commands.append(current)
+        current = []
+    else:
+        current.append(arg)
+times = [[] for _ in commands]
+for round_ in range(runs + 1):
+    for i, command in enumerate(commands):
+        start = time.perf_counter()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if round_ > 0:
+            times[i].append(time.perf_counter() - start)
+print(" ".join("%.6f" % statistics.median(t) for t in times))
+EOF
+}
+
 # checked_run CMD...: one run under GNU time with standard output discarded
 # and standard error kept in $tmp/stderr; sets run_status, run_rss_kib (peak
 # resident memory, KiB), run_faults (minor page faults) and run_seconds.
@@ -172,7 +197,8 @@ convert() {
     return
   fi
   conv_ok=1
-  conv_time=$(median_time "$n" "${cmd[@]}")
+  ((n > 0)) && conv_time=$(median_time "$n" "${cmd[@]}")
+  return 0
 }
 
 say "== tools: timing by $( ((use_hyperfine)) && echo hyperfine || echo 'a date loop'), memory and page faults by GNU time"
@@ -196,16 +222,17 @@ for entry in "sao:sao:3" "ppm:ppm:3" "tycho:sao:2"; do
   input=$name.txt
   size=$(stat -c %s "$input")
   lines=$(wc -l <"$input")
-  say "== $name: cp"
-  t_cp=$(median_time "$cp_runs" cp "$input" copy.txt)
-  rm -f copy.txt
-  say "== $name: step 25"
-  convert "$layout" "$input" 25 "$runs"
-  t25=$conv_time rss25=$conv_rss_kib f25=$conv_faults stars25=$conv_stars ok25=$conv_ok
-  say "== $name: step 0.1"
-  convert "$layout" "$input" 0.1 "$runs"
-  t01=$conv_time rss01=$conv_rss_kib f01=$conv_faults stars01=$conv_stars ok01=$conv_ok
+  say "== $name: step 25 and step 0.1, checked"
+  convert "$layout" "$input" 25 0
+  rss25=$conv_rss_kib f25=$conv_faults stars25=$conv_stars ok25=$conv_ok
+  convert "$layout" "$input" 0.1 0
+  rss01=$conv_rss_kib f01=$conv_faults stars01=$conv_stars ok01=$conv_ok
   [[ $stars25 == "$stars01" ]] || { say "   stars done differ: step 25 gave $stars25, step 0.1 gave $stars01"; broken=1; }
+  say "== $name: cp, step 25 and step 0.1 in turn, $runs rounds"
+  read -r t_cp t25 t01 < <(interleaved "$runs" cp "$input" copy.txt \
+    -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step 25 \
+    -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step 0.1)
+  rm -f copy.txt
   table+=("$(printf '%-6s %9s %9s %8.4f %8.4f %6s %8.4f %8s %8s %8s %8s %9s' \
     "$name" "$(mib $((size / 1024)))" "$lines" "$t_cp" "$t25" "x$(ratio "$t25" "$t_cp")" "$t01" \
     "$(mib "$rss25")" "$(mib "$rss01")" "$f25" "$f01" "${stars25:-?}")")
@@ -282,9 +309,9 @@ fi
 
 # --- report -----------------------------------------------------------------
 echo
-echo "tavirconv-cli benchmark, $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, medians of $runs runs (cp: $cp_runs)"
+echo "tavirconv-cli benchmark, $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores; catalogues: medians of $runs rounds of cp, step 25 and step 0.1 in turn"
 echo "cli: $("$cli" --version 2>/dev/null | head -n 1 || true)"
-echo "timing: $( ((use_hyperfine)) && hyperfine --version || echo 'date loop')   memory and minor page faults: GNU time %M %R"
+echo "timing: python perf_counter around each run (catalogues); $( ((use_hyperfine)) && hyperfine --version || echo 'a date loop') (bad inputs)   memory and minor page faults: GNU time %M %R"
 echo
 echo "All conversions: --limit 23.4.  Times in seconds, memory peak resident MiB, faults = minor page faults."
 printf '%-6s %9s %9s %8s %8s %6s %8s %8s %8s %8s %8s %9s\n' catalogue "file MiB" lines cp "step 25" "/cp" \
