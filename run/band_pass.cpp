@@ -55,11 +55,16 @@ private:
     // order.
     template <class Visit>
     void for_each_in_band(const band_tenths& band, Visit visit);
-    void replay_event(const every_pass_event& e, database_appender& file);
+    // Replays the every-pass events of the lines before kept star `star`:
+    // their diagnostics become due, and an arithmetic error ends the pass.
+    void replay_events_before(std::uint64_t star, database_appender& file);
     void append(const star_record& record, database_appender& file);
+    // Writes the gathered records, then the diagnostics due after them.
     void flush(database_appender& file);
-    // Writes the held diagnostics of the records up to `records_written`.
-    void write_held_diagnostics(std::size_t records_written);
+    // Writes the due diagnostics from the first not yet written up to event
+    // `until`, in one piece.
+    void write_diagnostics(std::size_t until);
+    // Flushes and closes the file, as a pass ends.
     void finish(database_appender& file);
 
     pass_setting s_;
@@ -70,10 +75,15 @@ private:
     std::vector<std::uint32_t> first_of_;
     large_buffer by_magnitude_;
     std::vector<std::uint32_t> in_band_;
-    // Diagnostics with the count of pending records before each: they are
-    // written once those records are, gathered into one text.
-    std::vector<std::pair<std::size_t, char>> held_diagnostics_;
+    // Diagnostic lines on their way out, in pieces of a bounded size.
     std::string diagnostic_text_;
+    // The pass's progress through the events: those before next_event_ are
+    // due, those before written_event_ written. A diagnostic is written once
+    // the records before it are in the file, so each gathered record notes
+    // how many events were due when it came.
+    std::size_t next_event_ = 0;
+    std::size_t written_event_ = 0;
+    std::vector<std::uint32_t> due_at_record_;
 };
 
 scanned_pass::scanned_pass(const pass_setting& s, const scanned_catalogue& catalogue) : s_(s), catalogue_(catalogue) {
@@ -130,44 +140,51 @@ void scanned_pass::for_each_in_band(const band_tenths& band, Visit visit) {
     }
 }
 
-void scanned_pass::replay_event(const every_pass_event& e, database_appender& file) {
-    if (e.fault != fp_fault::none && !e.fault_after_class) {
-        finish(file);
-        raise_fp_fault(e.fault);
-    }
-    if (e.letter_unknown) held_diagnostics_.emplace_back(file.pending_records(), e.letter);
-    if (e.fault != fp_fault::none) {
+void scanned_pass::replay_events_before(std::uint64_t star, database_appender& file) {
+    const std::vector<every_pass_event>& events = catalogue_.events;
+    for (; next_event_ < events.size() && events[next_event_].before <= star; ++next_event_) {
+        const every_pass_event& e = events[next_event_];
+        if (e.fault == fp_fault::none) continue;
+        // The error comes before the line's diagnostic, or after it.
+        if (e.fault_after_class) ++next_event_;
         finish(file);
         raise_fp_fault(e.fault);
     }
 }
 
 void scanned_pass::append(const star_record& record, database_appender& file) {
-    // Flush here rather than in the appender, so held diagnostics follow.
+    // Flush here rather than in the appender, so that the diagnostics follow.
     if (file.pending_records() + 1 >= file.block_records()) flush(file);
+    due_at_record_[file.pending_records()] = static_cast<std::uint32_t>(next_event_);
     file.append(record);
 }
 
-// Writes the gathered records, then the diagnostics that came after them,
-// all in one piece. When a write fails, the diagnostics before the failed
-// record still appear, as they would have with one write per record.
+// When a write fails, the diagnostics before the failed record still appear,
+// as they would have with one write per record.
 void scanned_pass::flush(database_appender& file) {
-    std::size_t written = SIZE_MAX;
+    const std::size_t gathered = file.pending_records();
     try {
         file.flush();
     } catch (const run_error&) {
-        written = file.records_flushed();
-        write_held_diagnostics(written);
+        const std::size_t written = file.records_flushed();
+        write_diagnostics(written < gathered ? due_at_record_[written] : next_event_);
         throw;
     }
-    write_held_diagnostics(written);
+    write_diagnostics(next_event_);
 }
 
-void scanned_pass::write_held_diagnostics(std::size_t records_written) {
+void scanned_pass::write_diagnostics(std::size_t until) {
+    constexpr std::size_t piece = 64 * 1024;
     diagnostic_text_.clear();
-    for (const auto& [before, letter] : held_diagnostics_)
-        if (before <= records_written) diagnostic_text_ += unknown_letter_diagnostic(letter);
-    held_diagnostics_.clear();
+    for (; written_event_ < until; ++written_event_) {
+        const every_pass_event& e = catalogue_.events[written_event_];
+        if (!e.letter_unknown) continue;
+        diagnostic_text_ += unknown_letter_diagnostic(e.letter);
+        if (diagnostic_text_.size() >= piece) {
+            s_.ops.write_diagnostic(diagnostic_text_);
+            diagnostic_text_.clear();
+        }
+    }
     if (!diagnostic_text_.empty()) s_.ops.write_diagnostic(diagnostic_text_);
 }
 
@@ -177,12 +194,12 @@ void scanned_pass::finish(database_appender& file) {
 }
 
 void scanned_pass::write_band(double band_start, double band_width, std::int32_t& stars_done) {
-    held_diagnostics_.clear();
+    next_event_ = written_event_ = 0;
     database_appender file(s_.file_name);
-    auto event = catalogue_.events.begin();
+    due_at_record_.resize(file.block_records());
     auto fault = catalogue_.encode_faults.begin();
     for_each_in_band(band_bounds(band_start, band_width), [&](std::uint32_t i) {
-        for (; event != catalogue_.events.end() && event->before <= i; ++event) replay_event(*event, file);
+        replay_events_before(i, file);
         while (fault != catalogue_.encode_faults.end() && fault->first < i) ++fault;
         if (fault != catalogue_.encode_faults.end() && fault->first == i) {
             finish(file);
@@ -191,7 +208,7 @@ void scanned_pass::write_band(double band_start, double band_width, std::int32_t
         append(catalogue_.stars[i], file);
         ++stars_done;
     });
-    for (; event != catalogue_.events.end(); ++event) replay_event(*event, file);
+    replay_events_before(UINT64_MAX, file);
     finish(file);
 }
 
