@@ -41,6 +41,13 @@ void database_appender::flush() {
     pending_records_ = 0;
 }
 
+void database_appender::write_records(const std::uint8_t* records, std::size_t count) {
+    flush();
+    if (count == 0) return;
+    if (!file_.is_open()) open();
+    write_out(records, count * record_size);
+}
+
 void database_appender::write_out(const std::uint8_t* data, std::size_t size) {
     const file_transfer written = file_.write_all(data, size);
     records_flushed_ = written.count / record_size;

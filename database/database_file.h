@@ -18,8 +18,8 @@ namespace tavirconv {
 // Raises the I/O error when a step fails.
 std::size_t create_database(const std::string& file_name, std::string_view header);
 
-// The file as one band pass holds it: opened for appending at the pass's
-// first record, closed at its end. Records are gathered and written in
+// The file as the band passes hold it: opened for appending at the first
+// record, closed when its holder is done. Records are gathered and written in
 // blocks; a write that comes up short is completed, and after a failed one
 // the file ends with the last whole record.
 class database_appender {
@@ -47,6 +47,9 @@ public:
     }
     // Writes every gathered record to the file.
     void flush();
+    // Writes `count` records at once, after those gathered; opens the file
+    // first if this pass has not yet.
+    void write_records(const std::uint8_t* records, std::size_t count);
     // Writes what is gathered and closes the file, if this pass opened it.
     void close();
 

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "catalogue/line_store.h"
 #include "catalogue/star_reader.h"
 #include "database/database_file.h"
+#include "run/band_schedule.h"
 #include "run/catalogue_scan.h"
 #include "run/window_operations.h"
-#include "system/memory.h"
 
 namespace tavirconv {
 
@@ -46,170 +48,214 @@ private:
 
 class scanned_pass final : public band_pass {
 public:
-    scanned_pass(const pass_setting& s, const scanned_catalogue& catalogue);
+    scanned_pass(const pass_setting& s, const scanned_catalogue& catalogue, const band_groups& bands)
+        : s_(s), catalogue_(catalogue), bands_(bands), file_(s.file_name),
+          gathered_(new std::uint8_t[capacity * record_size]) {}
 
     void write_band(double band_start, double band_width, std::int32_t& stars_done) override;
+    void end_run() override { file_.close(); }
 
 private:
-    // Calls `visit` with the index of every kept star of the band, in line
-    // order.
-    template <class Visit>
-    void for_each_in_band(const band_tenths& band, Visit visit);
-    // Replays the every-pass events of the lines before kept star `star`:
-    // their diagnostics become due, and an arithmetic error ends the pass.
-    void replay_events_before(std::uint64_t star, database_appender& file);
-    void append(const star_record& record, database_appender& file);
-    // Writes the gathered records, then the diagnostics due after them.
-    void flush(database_appender& file);
-    // Writes the due diagnostics from the first not yet written up to event
-    // `until`, in one piece.
+    // Where a pass ends early: the records before place `at` are written,
+    // and the diagnostics of the first `due` events; then `fault` is raised.
+    struct stop_point {
+        std::uint64_t at = UINT64_MAX;
+        std::size_t due = 0;
+        fp_fault fault = fp_fault::none;
+    };
+    // Part of a run in the gathered records: from record `from` on, the
+    // band's records of `piece` from its `first`th on.
+    struct gathered_part {
+        std::size_t from;
+        std::uint32_t piece;
+        std::uint32_t first;
+    };
+
+    stop_point stop_of(std::uint8_t band) const;
+    // How many of the band's records of `piece` stand before place `at`.
+    std::uint32_t band_records_before(std::uint8_t band, std::size_t piece, std::uint64_t at) const;
+    // The place in line order of the band's `nth` record of `piece`.
+    std::uint64_t place_of(std::uint8_t band, std::size_t piece, std::uint32_t nth) const;
+    // Events that come before the star at `place`.
+    std::size_t events_before(std::uint64_t place) const;
+
+    // Gathers the first `count` records of run `r`, of piece `piece`.
+    void gather(const scanned_catalogue::run& r, std::size_t piece, std::uint32_t count);
+    // Writes the gathered records, then the diagnostics of the events before
+    // `due`.
+    void flush(std::size_t due);
+    // Writes the diagnostics from the first not yet written up to event
+    // `until`.
     void write_diagnostics(std::size_t until);
-    // Flushes and closes the file, as a pass ends.
-    void finish(database_appender& file);
+
+    static constexpr std::size_t capacity = 16384;
 
     pass_setting s_;
     const scanned_catalogue& catalogue_;
-    // The kept stars of magnitude m start at first_of_[m - lowest] in
-    // by_magnitude_, which lists their indices by magnitude and within one
-    // magnitude in line order. Built when a narrow band first needs it.
-    std::vector<std::uint32_t> first_of_;
-    large_buffer by_magnitude_;
-    std::vector<std::uint32_t> in_band_;
-    // Diagnostic lines on their way out, in pieces of a bounded size.
-    std::string diagnostic_text_;
-    // The pass's progress through the events: those before next_event_ are
-    // due, those before written_event_ written. A diagnostic is written once
-    // the records before it are in the file, so each gathered record notes
-    // how many events were due when it came.
-    std::size_t next_event_ = 0;
+    const band_groups& bands_;
+    std::uint8_t band_ = band_groups::none;
+    std::int32_t* stars_done_ = nullptr;
+    database_appender file_;
+    std::unique_ptr<std::uint8_t[]> gathered_;
+    std::size_t gathered_count_ = 0;
+    std::vector<gathered_part> parts_;
     std::size_t written_event_ = 0;
-    std::vector<std::uint32_t> due_at_record_;
+    // Every pass writes the same diagnostics: their text, made once.
+    std::string diagnostic_text_;
+    std::size_t diagnostics_made_ = 0;
 };
 
-scanned_pass::scanned_pass(const pass_setting& s, const scanned_catalogue& catalogue) : s_(s), catalogue_(catalogue) {
-    const star_store& stars = catalogue_.stars;
-    first_of_.assign(highest_kept_tenths - lowest_kept_tenths + 2, 0);
-    stars.for_each([this](std::size_t, const star_record& record) {
-        ++first_of_[static_cast<std::size_t>(kept_magnitude(record) - lowest_kept_tenths) + 1];
-    });
-    for (std::size_t m = 1; m < first_of_.size(); ++m) first_of_[m] += first_of_[m - 1];
-}
+// Every diagnostic line has the same length, so the text of the events
+// before event e is the first e lines.
+const std::size_t diagnostic_length = unknown_letter_diagnostic('?').size();
 
-template <class Visit>
-void scanned_pass::for_each_in_band(const band_tenths& band, Visit visit) {
-    const star_store& stars = catalogue_.stars;
-    const auto slot = [](std::int64_t tenths) {
-        return static_cast<std::size_t>(
-            std::clamp<std::int64_t>(tenths - lowest_kept_tenths, 0, highest_kept_tenths - lowest_kept_tenths + 1));
-    };
-    const std::uint32_t first = first_of_[slot(band.lower + 1)];
-    const std::uint32_t last = first_of_[slot(band.upper + 1)];
-    if (last == first) return;
-    // A band that holds many of the stars picks them out of all of them.
-    if (std::size_t{last - first} * 8 > stars.size()) {
-        stars.for_each([&](std::size_t i, const star_record& record) {
-            if (band.admits(kept_magnitude(record))) visit(static_cast<std::uint32_t>(i));
-        });
-        return;
-    }
-    // A narrow one takes them by magnitude, from an index made once by a
-    // counting sort.
-    if (by_magnitude_.data() == nullptr) {
-        by_magnitude_ = large_buffer(stars.size() * sizeof(std::uint32_t));
-        std::uint32_t* const index = by_magnitude_.as<std::uint32_t>();
-        std::vector<std::uint32_t> next(first_of_.begin(), first_of_.end() - 1);
-        stars.for_each([&](std::size_t i, const star_record& record) {
-            index[next[static_cast<std::size_t>(kept_magnitude(record) - lowest_kept_tenths)]++] =
-                static_cast<std::uint32_t>(i);
-        });
-    }
-    const std::uint32_t* in_band = by_magnitude_.as<std::uint32_t>() + first;
-    const std::size_t count = last - first;
-    // One magnitude is in line order already; several are merged.
-    if (slot(band.upper + 1) - slot(band.lower + 1) > 1) {
-        in_band_.assign(in_band, in_band + count);
-        std::sort(in_band_.begin(), in_band_.end());
-        in_band = in_band_.data();
-    }
-    // The band's stars lie scattered over the store: their records are asked
-    // for well before they are needed, so that the reads overlap.
-    constexpr std::size_t ahead = 16;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + ahead < count) __builtin_prefetch(&stars[in_band[k + ahead]]);
-        visit(in_band[k]);
-    }
-}
-
-void scanned_pass::replay_events_before(std::uint64_t star, database_appender& file) {
+scanned_pass::stop_point scanned_pass::stop_of(std::uint8_t band) const {
+    stop_point stop;
     const std::vector<every_pass_event>& events = catalogue_.events;
-    for (; next_event_ < events.size() && events[next_event_].before <= star; ++next_event_) {
-        const every_pass_event& e = events[next_event_];
-        if (e.fault == fp_fault::none) continue;
-        // The error comes before the line's diagnostic, or after it.
-        if (e.fault_after_class) ++next_event_;
-        finish(file);
-        raise_fp_fault(e.fault);
+    // An arithmetic error in reading a line is the last event, and ends the
+    // first pass.
+    if (!events.empty() && events.back().fault != fp_fault::none) {
+        const every_pass_event& e = events.back();
+        stop = {e.before, events.size() - (e.fault_after_class ? 0 : 1), e.fault};
     }
+    // A record that cannot be made ends its band's pass, unless that error
+    // comes first.
+    if (band == band_groups::none) return stop;
+    for (const auto& [place, fault] : catalogue_.encode_faults) {
+        if (place >= stop.at) break;
+        if (catalogue_.bands[place] == band) return {place, events_before(place), fault};
+    }
+    return stop;
 }
 
-void scanned_pass::append(const star_record& record, database_appender& file) {
-    // Flush here rather than in the appender, so that the diagnostics follow.
-    if (file.pending_records() + 1 >= file.block_records()) flush(file);
-    due_at_record_[file.pending_records()] = static_cast<std::uint32_t>(next_event_);
-    file.append(record);
+std::size_t scanned_pass::events_before(std::uint64_t place) const {
+    const std::vector<every_pass_event>& events = catalogue_.events;
+    return static_cast<std::size_t>(
+        std::upper_bound(events.begin(), events.end(), place,
+                         [](std::uint64_t p, const every_pass_event& e) { return p < e.before; }) -
+        events.begin());
+}
+
+std::uint32_t scanned_pass::band_records_before(std::uint8_t band, std::size_t piece, std::uint64_t at) const {
+    std::uint32_t n = 0;
+    catalogue_.bands.for_each_piece(catalogue_.pieces[piece].first_star, at - catalogue_.pieces[piece].first_star,
+                                    [&](const std::uint8_t* b, std::size_t count) {
+                                        n += static_cast<std::uint32_t>(std::count(b, b + count, band));
+                                    });
+    return n;
+}
+
+std::uint64_t scanned_pass::place_of(std::uint8_t band, std::size_t piece, std::uint32_t nth) const {
+    std::uint64_t place = catalogue_.pieces[piece].first_star;
+    while (catalogue_.bands[place] != band || nth-- != 0) ++place;
+    return place;
+}
+
+void scanned_pass::gather(const scanned_catalogue::run& r, std::size_t piece, std::uint32_t count) {
+    std::uint32_t first = 0;
+    while (first < count) {
+        if (gathered_count_ == capacity) flush(catalogue_.pieces[piece].first_event);
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count - first, capacity - gathered_count_));
+        parts_.push_back({gathered_count_, static_cast<std::uint32_t>(piece), first});
+        std::uint8_t* to = gathered_.get() + gathered_count_ * record_size;
+        catalogue_.stars.for_each_piece(r.first + first, n, [&](const star_record* records, std::size_t k) {
+            std::memcpy(to, records, k * record_size);
+            to += k * record_size;
+        });
+        gathered_count_ += n;
+        first += n;
+    }
 }
 
 // When a write fails, the diagnostics before the failed record still appear,
 // as they would have with one write per record.
-void scanned_pass::flush(database_appender& file) {
-    const std::size_t gathered = file.pending_records();
+void scanned_pass::flush(std::size_t due) {
+    const std::size_t count = gathered_count_;
+    gathered_count_ = 0;
     try {
-        file.flush();
+        file_.write_records(gathered_.get(), count);
     } catch (const run_error&) {
-        const std::size_t written = file.records_flushed();
-        write_diagnostics(written < gathered ? due_at_record_[written] : next_event_);
+        const std::size_t written = file_.records_flushed();
+        *stars_done_ += static_cast<std::int32_t>(written);
+        if (written < count) {
+            auto part = std::prev(std::upper_bound(parts_.begin(), parts_.end(), written,
+                                                   [](std::size_t w, const gathered_part& p) { return w < p.from; }));
+            const auto nth = static_cast<std::uint32_t>(part->first + (written - part->from));
+            due = events_before(place_of(band_, part->piece, nth));
+        }
+        parts_.clear();
+        write_diagnostics(due);
         throw;
     }
-    write_diagnostics(next_event_);
+    *stars_done_ += static_cast<std::int32_t>(count);
+    parts_.clear();
+    write_diagnostics(due);
 }
 
 void scanned_pass::write_diagnostics(std::size_t until) {
+    const std::vector<every_pass_event>& events = catalogue_.events;
+    // The last event may be an error without a diagnostic.
+    if (until > 0 && !events[until - 1].letter_unknown) --until;
+    if (until <= written_event_) return;
+    // The text is made once, if it is not too large to keep; else in pieces
+    // each time.
+    constexpr std::size_t kept_text = std::size_t{16} << 20;
     constexpr std::size_t piece = 64 * 1024;
-    diagnostic_text_.clear();
+    const bool keep = events.size() * diagnostic_length <= kept_text;
+    if (keep) {
+        for (; diagnostics_made_ < until; ++diagnostics_made_)
+            diagnostic_text_ += unknown_letter_diagnostic(events[diagnostics_made_].letter);
+        s_.ops.write_diagnostic(std::string_view(diagnostic_text_)
+                                    .substr(written_event_ * diagnostic_length,
+                                            (until - written_event_) * diagnostic_length));
+        written_event_ = until;
+        return;
+    }
+    std::string text;
     for (; written_event_ < until; ++written_event_) {
-        const every_pass_event& e = catalogue_.events[written_event_];
-        if (!e.letter_unknown) continue;
-        diagnostic_text_ += unknown_letter_diagnostic(e.letter);
-        if (diagnostic_text_.size() >= piece) {
-            s_.ops.write_diagnostic(diagnostic_text_);
-            diagnostic_text_.clear();
+        text += unknown_letter_diagnostic(events[written_event_].letter);
+        if (text.size() >= piece) {
+            s_.ops.write_diagnostic(text);
+            text.clear();
         }
     }
-    if (!diagnostic_text_.empty()) s_.ops.write_diagnostic(diagnostic_text_);
-}
-
-void scanned_pass::finish(database_appender& file) {
-    flush(file);
-    file.close();
+    if (!text.empty()) s_.ops.write_diagnostic(text);
 }
 
 void scanned_pass::write_band(double band_start, double band_width, std::int32_t& stars_done) {
-    next_event_ = written_event_ = 0;
-    database_appender file(s_.file_name);
-    due_at_record_.resize(file.block_records());
-    auto fault = catalogue_.encode_faults.begin();
-    for_each_in_band(band_bounds(band_start, band_width), [&](std::uint32_t i) {
-        replay_events_before(i, file);
-        while (fault != catalogue_.encode_faults.end() && fault->first < i) ++fault;
-        if (fault != catalogue_.encode_faults.end() && fault->first == i) {
-            finish(file);
-            raise_fp_fault(fault->second);
+    band_ = bands_.of_band(band_start, band_width);
+    stars_done_ = &stars_done;
+    written_event_ = 0;
+    gathered_count_ = 0;
+    parts_.clear();
+    const stop_point stop = stop_of(band_);
+    if (band_ != band_groups::none) {
+        const std::size_t pieces = catalogue_.pieces.size();
+        // A fine band's runs are short and far apart: each is asked for well
+        // before it is needed, so that the reads overlap.
+        constexpr std::size_t ahead = 4;
+        const auto ask_for = [&](std::size_t p) {
+            if (p + ahead < pieces)
+                __builtin_prefetch(&catalogue_.band_starts[(p + ahead) * (catalogue_.band_count + 1) + band_]);
+            if (p < pieces) __builtin_prefetch(&catalogue_.stars[catalogue_.run_of(p, band_).first]);
+        };
+        for (std::size_t p = 0; p < ahead; ++p) ask_for(p);
+        for (std::size_t p = 0; p < pieces; ++p) {
+            ask_for(p + ahead);
+            if (catalogue_.pieces[p].first_star >= stop.at) break;
+            const scanned_catalogue::run r = catalogue_.run_of(p, band_);
+            if (catalogue_.piece_end(p) > stop.at) {
+                gather(r, p, band_records_before(band_, p, stop.at));
+                break;
+            }
+            gather(r, p, r.count);
         }
-        append(catalogue_.stars[i], file);
-        ++stars_done;
-    });
-    replay_events_before(UINT64_MAX, file);
-    finish(file);
+    }
+    flush(stop.fault != fp_fault::none ? stop.due : catalogue_.events.size());
+    if (stop.fault != fp_fault::none) {
+        file_.close();
+        raise_fp_fault(stop.fault);
+    }
 }
 
 }  // namespace
@@ -218,8 +264,9 @@ std::unique_ptr<band_pass> make_straightforward_pass(const pass_setting& setting
     return std::make_unique<straightforward_pass>(setting, store);
 }
 
-std::unique_ptr<band_pass> make_scanned_pass(const pass_setting& setting, const scanned_catalogue& catalogue) {
-    return std::make_unique<scanned_pass>(setting, catalogue);
+std::unique_ptr<band_pass> make_scanned_pass(const pass_setting& setting, const scanned_catalogue& catalogue,
+                                             const band_groups& bands) {
+    return std::make_unique<scanned_pass>(setting, catalogue, bands);
 }
 
 }  // namespace tavirconv

@@ -10,6 +10,7 @@
 
 namespace tavirconv {
 
+class band_groups;
 class line_store;
 class window_operations;
 struct scanned_catalogue;
@@ -29,6 +30,9 @@ public:
     // line, in line order; an arithmetic or I/O error ends the pass where
     // the scan meets it, after the records before it are in the file.
     virtual void write_band(double band_start, double band_width, std::int32_t& stars_done) = 0;
+    // Closes what the passes left open, as the run ends after its last band
+    // or at the stop key; raises the I/O error of a failed close.
+    virtual void end_run() {}
 };
 
 // Asks the reader for one star after another over the whole store, and
@@ -36,7 +40,10 @@ public:
 std::unique_ptr<band_pass> make_straightforward_pass(const pass_setting& setting, const line_store& store);
 
 // Replays, for each band, what one reading of the catalogue kept: the same
-// records, diagnostics and errors at a fraction of the cost.
-std::unique_ptr<band_pass> make_scanned_pass(const pass_setting& setting, const scanned_catalogue& catalogue);
+// records, diagnostics and errors at a fraction of the cost. The bands are
+// those the catalogue was grouped by. The file stays open from the first
+// band with stars to the end of the run.
+std::unique_ptr<band_pass> make_scanned_pass(const pass_setting& setting, const scanned_catalogue& catalogue,
+                                             const band_groups& bands);
 
 }  // namespace tavirconv

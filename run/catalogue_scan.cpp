@@ -13,21 +13,10 @@
 #include "catalogue/line_chunker.h"
 #include "catalogue/line_splitter.h"
 #include "catalogue/star_reader.h"
+#include "run/band_schedule.h"
 #include "system/file.h"
 
 namespace tavirconv {
-
-void star_store::append(const star_record* records, std::size_t count) {
-    while (count > 0) {
-        const std::size_t offset = size_ % block_size;
-        if (offset == 0) blocks_.emplace_back(block_size * sizeof(star_record));
-        const std::size_t n = std::min(count, block_size - offset);
-        std::memcpy(blocks_.back().as<star_record>() + offset, records, n * sizeof(star_record));
-        records += n;
-        count -= n;
-        size_ += n;
-    }
-}
 
 namespace {
 
@@ -59,7 +48,12 @@ struct chunk {
     bool ended_by_nul = false;
     bool ended_by_fault = false;
     // Indices in the events and faults count the chunk's own kept stars.
-    std::vector<star_record> stars;
+    std::vector<star_record> stars;    // in line order
+    std::vector<std::uint8_t> bands;   // each one's band
+    std::vector<star_record> grouped;  // by band, each band's in line order
+    // Where each band's records start in `grouped`, and their end.
+    std::vector<std::uint32_t> band_starts;
+    std::vector<std::uint32_t> next;
     std::vector<every_pass_event> events;
     std::vector<std::pair<std::uint32_t, fp_fault>> encode_faults;
     std::vector<reject> rejects;
@@ -74,9 +68,9 @@ std::int64_t count_lines(const char* text, std::size_t size, std::int64_t limit)
 
 class scan {
 public:
-    scan(catalogue_source& source, const catalogue_layout& layout, double epoch, const scan_setting& setting,
-         reject_sink* rejects, scanned_catalogue& out)
-        : layout_(layout), epoch_(epoch), chunker_(source, setting.chunk_bytes, rejected_text_limit),
+    scan(catalogue_source& source, const catalogue_layout& layout, double epoch, const band_groups& bands,
+         const scan_setting& setting, reject_sink* rejects, scanned_catalogue& out)
+        : layout_(layout), epoch_(epoch), bands_(bands), chunker_(source, setting.chunk_bytes, rejected_text_limit),
           rejects_(rejects), out_(out) {
         unsigned threads = setting.threads;
         if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -88,6 +82,7 @@ public:
         // One block for all buffers; the pages of a chunk are touched only
         // when it is first used.
         chunk_memory_ = large_buffer(chunks_.size() * chunk_bytes_);
+        out_.band_count = bands_.count();
     }
 
     int run() {
@@ -100,6 +95,7 @@ private:
     void work();
     chunk* take_next();
     void convert(chunk& c) const;
+    void group_by_band(chunk& c) const;
     void merge_in_order();
     void merge(chunk& c);
     void fail(int error) {
@@ -109,6 +105,7 @@ private:
 
     const catalogue_layout& layout_;
     const double epoch_;
+    const band_groups& bands_;
     line_chunker chunker_;
     reject_sink* const rejects_;
     scanned_catalogue& out_;
@@ -185,6 +182,7 @@ void scan::convert(chunk& c) const {
     c.lines = 0;
     c.ended_by_nul = c.ended_by_fault = false;
     c.stars.clear();
+    c.bands.clear();
     c.events.clear();
     c.encode_faults.clear();
     c.rejects.clear();
@@ -212,13 +210,26 @@ void scan::convert(chunk& c) const {
             c.rejects.push_back({index, r.failed_field->name, line.substr(0, rejected_text_limit)});
             continue;
         }
-        const std::int32_t m = r.star.magnitude_tenths;
-        if (m < lowest_kept_tenths || m > highest_kept_tenths) continue;
+        const std::uint8_t band = bands_.of_magnitude(r.star.magnitude_tenths);
+        if (band == band_groups::none) continue;
         fp_fault fault = fp_fault::none;
         c.stars.push_back(encode_star(r.star, fault));
+        c.bands.push_back(band);
         if (fault != fp_fault::none) c.encode_faults.emplace_back(kept, fault);
     }
     c.ended_by_nul = lines.ended_by_nul();
+    group_by_band(c);
+}
+
+// A counting sort: each band's records together, in line order.
+void scan::group_by_band(chunk& c) const {
+    std::vector<std::uint32_t>& starts = c.band_starts;
+    starts.assign(bands_.count() + 1, 0);
+    for (const std::uint8_t band : c.bands) ++starts[band + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    c.next.assign(starts.begin(), starts.end() - 1);
+    c.grouped.resize(c.stars.size());
+    for (std::size_t i = 0; i < c.stars.size(); ++i) c.grouped[c.next[c.bands[i]]++] = c.stars[i];
 }
 
 void scan::merge(chunk& c) {
@@ -228,12 +239,17 @@ void scan::merge(chunk& c) {
     if (lines_ > std::numeric_limits<std::int32_t>::max()) fail(too_large_error());
     if (!after_fault_) {
         const auto base = static_cast<std::uint32_t>(out_.stars.size());
+        if (!c.stars.empty()) {
+            out_.pieces.push_back({base, out_.events.size()});
+            out_.band_starts.append(c.band_starts.data(), c.band_starts.size());
+        }
         for (every_pass_event e : c.events) {
             e.before += base;
             out_.events.push_back(e);
         }
         for (auto [index, fault] : c.encode_faults) out_.encode_faults.emplace_back(index + base, fault);
-        out_.stars.append(c.stars.data(), c.stars.size());
+        out_.stars.append(c.grouped.data(), c.grouped.size());
+        out_.bands.append(c.bands.data(), c.bands.size());
         out_.rejected_lines += static_cast<std::int64_t>(c.rejects.size());
         if (rejects_ != nullptr)
             for (const chunk::reject& r : c.rejects) rejects_->reject(first_line + r.line + 1, r.field, r.text);
@@ -287,9 +303,10 @@ void scan::work() {
 }  // namespace
 
 int scan_catalogue(catalogue_source& source, const catalogue_layout& layout, double epoch,
-                   const scan_setting& setting, reject_sink* rejects, scanned_catalogue& out) {
+                   const band_groups& bands, const scan_setting& setting, reject_sink* rejects,
+                   scanned_catalogue& out) {
     try {
-        return scan(source, layout, epoch, setting, rejects, out).run();
+        return scan(source, layout, epoch, bands, setting, rejects, out).run();
     } catch (const std::bad_alloc&) {
         return out_of_memory_error();
     }

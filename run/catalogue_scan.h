@@ -1,11 +1,12 @@
 // Reading a catalogue once, as a stream, and keeping only what its band
-// passes need: the record of every star that some band can take, and the
-// lines that act in every pass (a diagnostic, or an arithmetic error).
+// passes need: the record of every star that some band takes, and the lines
+// that act in every pass (a diagnostic, or an arithmetic error).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -18,18 +19,8 @@
 
 namespace tavirconv {
 
+class band_groups;
 class catalogue_source;
-
-// Every band lies within these magnitudes, so only such stars are kept, and
-// each of them fits the file's magnitude byte.
-inline constexpr std::int32_t lowest_kept_tenths = -19;
-inline constexpr std::int32_t highest_kept_tenths = 234;
-
-// The magnitude of a kept star, from its record's magnitude byte.
-inline std::int32_t kept_magnitude(const star_record& record) {
-    const std::int32_t b = record[9];
-    return b > highest_kept_tenths ? b - 256 : b;
-}
 
 // A line that acts in every pass, in line order: the diagnostic of an
 // unknown spectral letter, or the arithmetic error that ends the run.
@@ -44,43 +35,92 @@ struct every_pass_event {
     bool fault_after_class;
 };
 
-// The kept stars' records, in line order, in blocks that never move, so that
-// the store grows without copying.
-class star_store {
+// Items that only grow, in blocks that never move, so that the store grows
+// without copying and touches fresh memory a large page at a time.
+template <class T>
+class block_store {
 public:
     std::size_t size() const { return size_; }
-    const star_record& operator[](std::size_t i) const {
-        return blocks_[i / block_size].as<star_record>()[i % block_size];
+    const T& operator[](std::size_t i) const { return blocks_[i / block_size].template as<T>()[i % block_size]; }
+    void append(const T* items, std::size_t count) {
+        while (count > 0) {
+            const std::size_t offset = size_ % block_size;
+            if (offset == 0) blocks_.emplace_back(block_size * sizeof(T));
+            const std::size_t n = std::min(count, block_size - offset);
+            std::memcpy(blocks_.back().template as<T>() + offset, items, n * sizeof(T));
+            items += n;
+            count -= n;
+            size_ += n;
+        }
     }
-    void append(const star_record* records, std::size_t count);
-
-    // Calls `visit(index, record)` for every record, in order: a sweep over
-    // the blocks, with no index arithmetic per record.
+    // Calls `visit(items, count)` for the pieces of [first, first + count)
+    // that lie in one block each, in order.
     template <class Visit>
-    void for_each(Visit visit) const {
-        std::size_t index = 0;
-        for (const large_buffer& block : blocks_) {
-            const star_record* const records = block.as<star_record>();
-            const std::size_t n = std::min(block_size, size_ - index);
-            for (std::size_t k = 0; k < n; ++k) visit(index + k, records[k]);
-            index += n;
+    void for_each_piece(std::size_t first, std::size_t count, Visit visit) const {
+        while (count > 0) {
+            const std::size_t offset = first % block_size;
+            const std::size_t n = std::min(count, block_size - offset);
+            visit(blocks_[first / block_size].template as<T>() + offset, n);
+            first += n;
+            count -= n;
         }
     }
 
 private:
-    static constexpr std::size_t block_size = large_buffer::large_page / sizeof(star_record);
+    static constexpr std::size_t block_size = large_buffer::large_page / sizeof(T);
     std::vector<large_buffer> blocks_;
     std::size_t size_ = 0;
 };
 
+// What one reading of a catalogue keeps for its band passes.
+//
+// The catalogue is read in pieces of lines. Each kept star has a place in
+// line order, counted over the whole catalogue; the stars of one piece hold
+// the places from its `first_star` on. Within a piece the records are grouped
+// by band, each band's in line order, so that a pass reads every piece's
+// share of its band as one run.
 struct scanned_catalogue {
-    star_store stars;
+    struct piece {
+        std::uint64_t first_star;
+        // The events of earlier pieces come before this piece's stars.
+        std::size_t first_event;
+    };
+    struct run {
+        std::uint64_t first;  // in `stars`
+        std::uint32_t count;
+    };
+
+    // The records, grouped by band within each piece.
+    block_store<star_record> stars;
+    // The band of each kept star, by its place in line order.
+    block_store<std::uint8_t> bands;
+    // Pieces that hold stars, in line order.
+    std::vector<piece> pieces;
+    std::size_t band_count = 0;
+    // For each piece, where each band's records start, from its first star,
+    // and then its number of stars: band_count + 1 numbers.
+    block_store<std::uint32_t> band_starts;
     std::vector<every_pass_event> events;
-    // Kept stars whose record cannot be made, by index: the error is raised
-    // in the pass of their band.
+    // Kept stars whose record cannot be made, by place in line order: the
+    // error is raised in the pass of their band.
     std::vector<std::pair<std::uint32_t, fp_fault>> encode_faults;
     // Star lines that failed a conversion.
     std::int64_t rejected_lines = 0;
+
+    // The records of `band` in piece `p`.
+    run run_of(std::size_t p, std::size_t band) const {
+        const std::size_t at = p * (band_count + 1) + band;
+        return {pieces[p].first_star + band_starts[at], band_starts[at + 1] - band_starts[at]};
+    }
+    // The piece that holds the star at this place.
+    std::size_t piece_of(std::uint64_t place) const {
+        auto it = std::upper_bound(pieces.begin(), pieces.end(), place,
+                                   [](std::uint64_t p, const piece& c) { return p < c.first_star; });
+        return static_cast<std::size_t>(it - pieces.begin()) - 1;
+    }
+    std::uint64_t piece_end(std::size_t p) const {
+        return pieces[p].first_star + band_starts[p * (band_count + 1) + band_count];
+    }
 };
 
 // Where the scan reports each rejected star line, in line order.
@@ -102,10 +142,12 @@ struct scan_setting {
     std::size_t chunk_bytes = std::size_t{512} << 10;
 };
 
-// Reads the whole catalogue from `source`, the first 44 lines unexamined.
-// Returns 0, or the error number of a failed read (the catalogue then counts
-// as unreadable, whatever was kept).
+// Reads the whole catalogue from `source`, the first 44 lines unexamined,
+// keeping the stars that one of `bands` takes. Returns 0, or the error number
+// of a failed read (the catalogue then counts as unreadable, whatever was
+// kept).
 int scan_catalogue(catalogue_source& source, const catalogue_layout& layout, double epoch,
-                   const scan_setting& setting, reject_sink* rejects, scanned_catalogue& out);
+                   const band_groups& bands, const scan_setting& setting, reject_sink* rejects,
+                   scanned_catalogue& out);
 
 }  // namespace tavirconv

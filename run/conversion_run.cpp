@@ -54,6 +54,7 @@ run_result start_run(window_operations& ops, const run_options& options) {
             ops.text_of(kind == catalogue_kind::sao ? edit_box::sao_catalogue : edit_box::ppm_catalogue);
         const catalogue_layout& layout = layout_of(kind);
         line_store store;
+        const band_groups bands(sort_step, max_magnitude);
         scanned_catalogue scanned;
         if (options.straightforward) {
             if (!load_catalogue(catalogue, store, ops, options.catalogue_from_standard_input)) {
@@ -63,7 +64,8 @@ run_result start_run(window_operations& ops, const run_options& options) {
         } else {
             catalogue_source source;
             int error = source.open(catalogue, options.catalogue_from_standard_input);
-            if (error == 0) error = scan_catalogue(source, layout, epoch.value, options.scan, options.rejects, scanned);
+            if (error == 0) error = scan_catalogue(source, layout, epoch.value, bands, options.scan, options.rejects,
+                                                  scanned);
             if (error != 0) {
                 report_unreadable_catalogue(catalogue, ops);
                 result.ending = run_ending::load_failed;
@@ -82,12 +84,13 @@ run_result start_run(window_operations& ops, const run_options& options) {
 
         const pass_setting setting{ops, layout, epoch.value, file_name};
         const auto pass = options.straightforward ? make_straightforward_pass(setting, store)
-                                                  : make_scanned_pass(setting, scanned);
+                                                  : make_scanned_pass(setting, scanned, bands);
         band_schedule schedule(sort_step, max_magnitude);
         do {
             const band b = schedule.current();
             pass->write_band(b.start, b.width, stars_done);
             if (ops.stop_key_down()) {
+                pass->end_run();
                 result.ending = run_ending::stopped;
                 return result;
             }
@@ -95,6 +98,7 @@ run_result start_run(window_operations& ops, const run_options& options) {
             ops.set_status_text(progress);
             ops.set_caption(progress);
         } while (schedule.advance());
+        pass->end_run();
 
         if (ops.is_checked(toggle::powerdown_enabled) && stars_done > powerdown_threshold) {
             ops.set_status_text(ops.power_down());

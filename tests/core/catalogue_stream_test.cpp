@@ -10,6 +10,7 @@
 #include "catalogue_lines.h"
 #include "gzip_text.h"
 #include "recording_front_end.h"
+#include "run/band_schedule.h"
 #include "run/catalogue_scan.h"
 #include "run/conversion_run.h"
 #include "run_fixture.h"
@@ -185,7 +186,7 @@ TEST_F(CatalogueStream, RejectedLinesAreReportedInOrderWithTheirFirstFailingFiel
         ASSERT_EQ(source.open("sao_complete.txt", false), 0);
         collecting_sink sink;
         scanned_catalogue scanned;
-        ASSERT_EQ(scan_catalogue(source, sao_layout, 2016, setting, &sink, scanned), 0);
+        ASSERT_EQ(scan_catalogue(source, sao_layout, 2016, band_groups(0.1, 23.4), setting, &sink, scanned), 0);
         EXPECT_EQ(sink.lines, expected);
         EXPECT_EQ(scanned.rejected_lines, 5);
         EXPECT_EQ(scanned.stars.size(), 2u);
