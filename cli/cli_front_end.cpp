@@ -66,10 +66,18 @@ void cli_front_end::beep() {
     if (stderr_is_terminal_) write_fully(file::standard_error(), "\a");
 }
 
-void cli_front_end::write_diagnostic(std::string_view line) {
+void cli_front_end::write_diagnostic(std::string_view lines) {
+    constexpr std::size_t buffered = 65536;
     if (stdout_broken_) return;
-    stdout_buffer_.append(line);
-    if (stdout_is_terminal_ || stdout_buffer_.size() >= 65536) flush_diagnostics();
+    // Many lines at once go out as they are, after what is buffered.
+    if (lines.size() >= buffered) {
+        flush_diagnostics();
+        if (!stdout_broken_ && !write_fully(file::standard_output(), lines)) stdout_broken_ = true;
+        return;
+    }
+    if (stdout_buffer_.capacity() < buffered) stdout_buffer_.reserve(buffered);
+    stdout_buffer_.append(lines);
+    if (stdout_is_terminal_ || stdout_buffer_.size() >= buffered) flush_diagnostics();
 }
 
 void cli_front_end::flush_diagnostics() {

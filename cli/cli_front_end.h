@@ -35,7 +35,7 @@ public:
     void show_message(const std::string& text, const std::string& caption, message_icon icon) override;
     void beep() override;
     bool stop_key_down() override { return interrupt_requested.load(); }
-    void write_diagnostic(std::string_view line) override;
+    void write_diagnostic(std::string_view lines) override;
     std::string power_down() override { return {}; }
 
     bool epoch_invalid() const { return epoch_invalid_; }

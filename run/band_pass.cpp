@@ -203,6 +203,7 @@ void scanned_pass::write_diagnostics(std::size_t until) {
     constexpr std::size_t piece = 64 * 1024;
     const bool keep = events.size() * diagnostic_length <= kept_text;
     if (keep) {
+        if (diagnostic_text_.empty()) diagnostic_text_.reserve(events.size() * diagnostic_length);
         for (; diagnostics_made_ < until; ++diagnostics_made_)
             diagnostic_text_ += unknown_letter_diagnostic(events[diagnostics_made_].letter);
         s_.ops.write_diagnostic(std::string_view(diagnostic_text_)
@@ -230,26 +231,26 @@ void scanned_pass::write_band(double band_start, double band_width, std::int32_t
     parts_.clear();
     const stop_point stop = stop_of(band_);
     if (band_ != band_groups::none) {
-        const std::size_t pieces = catalogue_.pieces.size();
+        // The pieces before the stop are taken whole, the one it falls in up
+        // to it.
+        std::size_t whole = catalogue_.pieces.size();
+        if (stop.at < catalogue_.stars.size()) whole = catalogue_.piece_of(stop.at);
         // A fine band's runs are short and far apart: each is asked for well
         // before it is needed, so that the reads overlap.
         constexpr std::size_t ahead = 4;
         const auto ask_for = [&](std::size_t p) {
-            if (p + ahead < pieces)
+            if (p + ahead < whole)
                 __builtin_prefetch(&catalogue_.band_starts[(p + ahead) * (catalogue_.band_count + 1) + band_]);
-            if (p < pieces) __builtin_prefetch(&catalogue_.stars[catalogue_.run_of(p, band_).first]);
+            if (p < whole) __builtin_prefetch(&catalogue_.stars[catalogue_.run_of(p, band_).first]);
         };
         for (std::size_t p = 0; p < ahead; ++p) ask_for(p);
-        for (std::size_t p = 0; p < pieces; ++p) {
+        for (std::size_t p = 0; p < whole; ++p) {
             ask_for(p + ahead);
-            if (catalogue_.pieces[p].first_star >= stop.at) break;
             const scanned_catalogue::run r = catalogue_.run_of(p, band_);
-            if (catalogue_.piece_end(p) > stop.at) {
-                gather(r, p, band_records_before(band_, p, stop.at));
-                break;
-            }
             gather(r, p, r.count);
         }
+        if (whole < catalogue_.pieces.size())
+            gather(catalogue_.run_of(whole, band_), whole, band_records_before(band_, whole, stop.at));
     }
     flush(stop.fault != fp_fault::none ? stop.due : catalogue_.events.size());
     if (stop.fault != fp_fault::none) {

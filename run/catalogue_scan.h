@@ -118,9 +118,6 @@ struct scanned_catalogue {
                                    [](std::uint64_t p, const piece& c) { return p < c.first_star; });
         return static_cast<std::size_t>(it - pieces.begin()) - 1;
     }
-    std::uint64_t piece_end(std::size_t p) const {
-        return pieces[p].first_star + band_starts[p * (band_count + 1) + band_count];
-    }
 };
 
 // Where the scan reports each rejected star line, in line order.
