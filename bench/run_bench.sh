@@ -24,7 +24,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BENCH_BUILD:-build-bench}
 cli=""
-runs=11
+runs=21
 bad_runs=5
 skip_bad=0
 huge=0
@@ -108,8 +108,12 @@ median_time() {
 
 # interleaved RUNS CMD... [-- CMD...]...: runs the commands in turn, one
 # warm-up round and RUNS timed rounds, and prints each one's median wall time
-# in seconds. Taken in turn, a machine whose speed drifts (a virtual machine
-# sharing its host) weighs on every command alike, so their ratios hold.
+# in seconds, then the median over the rounds of the last command's time
+# divided by the one before it in the same round. Taken in turn, a machine
+# whose speed drifts (a virtual machine sharing its host) weighs on every
+# command alike; the ratio within each round cancels the drift that remains
+# between rounds. The last two change places every other round: a run right
+# after cp of a large file is a few hundredths faster than the next one.
 interleaved() {
   "$py" - "$@" <<'EOF'
 import statistics, subprocess, sys, time
@@ -123,12 +127,16 @@ for arg in sys.argv[2:] + ["--"]:
         current.append(arg)
 times = [[] for _ in commands]
 for round_ in range(runs + 1):
-    for i, command in enumerate(commands):
+    order = list(range(len(commands)))
+    if round_ % 2 == 1 and len(order) >= 2:
+        order[-1], order[-2] = order[-2], order[-1]
+    for i in order:
         start = time.perf_counter()
-        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(commands[i], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if round_ > 0:
             times[i].append(time.perf_counter() - start)
-print(" ".join("%.6f" % statistics.median(t) for t in times))
+paired = statistics.median(b / a for a, b in zip(times[-2], times[-1]))
+print(" ".join("%.6f" % statistics.median(t) for t in times), "%.4f" % paired)
 EOF
 }
 
@@ -229,17 +237,18 @@ for entry in "sao:sao:3" "ppm:ppm:3" "tycho:sao:2"; do
   rss01=$conv_rss_kib f01=$conv_faults stars01=$conv_stars ok01=$conv_ok
   [[ $stars25 == "$stars01" ]] || { say "   stars done differ: step 25 gave $stars25, step 0.1 gave $stars01"; broken=1; }
   say "== $name: cp, step 25 and step 0.1 in turn, $runs rounds"
-  read -r t_cp t25 t01 < <(interleaved "$runs" cp "$input" copy.txt \
+  read -r t_cp t25 t01 r01 < <(interleaved "$runs" cp "$input" copy.txt \
     -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step 25 \
     -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step 0.1)
   rm -f copy.txt
-  table+=("$(printf '%-6s %9s %9s %8.4f %8.4f %6s %8.4f %8s %8s %8s %8s %9s' \
+  table+=("$(printf '%-6s %9s %9s %8.4f %8.4f %6s %8.4f %6s %8s %8s %8s %8s %8s %9s' \
     "$name" "$(mib $((size / 1024)))" "$lines" "$t_cp" "$t25" "x$(ratio "$t25" "$t_cp")" "$t01" \
+    "x$(ratio "$t01" "$t25")" "x$r01" \
     "$(mib "$rss25")" "$(mib "$rss01")" "$f25" "$f01" "${stars25:-?}")")
 
   ok=$((ok25 && ok01))
   target "$name: step 25 <= $cp_times x cp" "$t25" "$(times "$cp_times" "$t_cp")" s "$ok25"
-  target "$name: step 0.1 <= 1.05 x step 25" "$t01" "$(times 1.05 "$t25")" s "$ok"
+  target "$name: step 0.1 / step 25 <= 1.05, by round" "$r01" 1.05 "" "$ok"
   peak=$((rss25 > rss01 ? rss25 : rss01))
   target "$name: peak RSS <= 16 MiB + 24 B x ${stars25:-?} stars" "$(mib "$peak")" "$(mib "$(bound_kib "${stars25:-0}")")" MiB "$ok"
   if [[ $name == sao ]]; then
@@ -314,8 +323,8 @@ echo "cli: $("$cli" --version 2>/dev/null | head -n 1 || true)"
 echo "timing: python perf_counter around each run (catalogues); $( ((use_hyperfine)) && hyperfine --version || echo 'a date loop') (bad inputs)   memory and minor page faults: GNU time %M %R"
 echo
 echo "All conversions: --limit 23.4.  Times in seconds, memory peak resident MiB, faults = minor page faults."
-printf '%-6s %9s %9s %8s %8s %6s %8s %8s %8s %8s %8s %9s\n' catalogue "file MiB" lines cp "step 25" "/cp" \
-  "step 0.1" "RSS 25" "RSS 0.1" "faults25" "faults.1" stars
+printf '%-6s %9s %9s %8s %8s %6s %8s %6s %8s %8s %8s %8s %8s %9s\n' catalogue "file MiB" lines cp "step 25" "/cp" \
+  "step 0.1" "/25" "by round" "RSS 25" "RSS 0.1" "faults25" "faults.1" stars
 printf '%s\n' "${table[@]}"
 if ((${#bad[@]})); then
   echo
