@@ -136,9 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int step = (flags >> 1) & 3;
     const int spin = 20 + in.byte() % 215;
     scan_setting scan;
+    std::size_t kept_diagnostic_text = default_kept_diagnostic_text;
     if (const int chunked = flags >> 5; chunked != 0) {
         scan.threads = 1 + chunked % 3;
         scan.chunk_bytes = 520 + 4 * std::size_t{in.byte()};
+        if (chunked >= 4) kept_diagnostic_text = 0;
     }
     const int stop_band = flags & 16 ? 1 + in.byte() % 16 : 0;
     const std::string epoch(in.text_line(32));
@@ -164,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run_options options;
         options.straightforward = straightforward == 1;
         options.scan = scan;
+        options.kept_diagnostic_text = kept_diagnostic_text;
         o.result = start_run(o.ops, options);
         o.file = read_file(database);
     }

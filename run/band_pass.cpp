@@ -199,9 +199,8 @@ void scanned_pass::write_diagnostics(std::size_t until) {
     if (until <= written_event_) return;
     // The text is made once, if it is not too large to keep; else in pieces
     // each time.
-    constexpr std::size_t kept_text = std::size_t{16} << 20;
     constexpr std::size_t piece = 64 * 1024;
-    const bool keep = events.size() * diagnostic_length <= kept_text;
+    const bool keep = events.size() * diagnostic_length <= s_.kept_diagnostic_text;
     if (keep) {
         if (diagnostic_text_.empty()) diagnostic_text_.reserve(events.size() * diagnostic_length);
         for (; diagnostics_made_ < until; ++diagnostics_made_)

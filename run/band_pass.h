@@ -2,6 +2,7 @@
 // appended to the star database file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@ namespace tavirconv {
 
 class band_groups;
 class line_store;
+
+inline constexpr std::size_t default_kept_diagnostic_text = std::size_t{16} << 20;
 class window_operations;
 struct scanned_catalogue;
 
@@ -20,6 +23,9 @@ struct pass_setting {
     const catalogue_layout& layout;
     double epoch;
     std::string file_name;
+    // Diagnostic text up to this size is made once and written again in
+    // every pass; more is made anew each time.
+    std::size_t kept_diagnostic_text = default_kept_diagnostic_text;
 };
 
 class band_pass {

@@ -82,7 +82,7 @@ run_result start_run(window_operations& ops, const run_options& options) {
             return result;
         }
 
-        const pass_setting setting{ops, layout, epoch.value, file_name};
+        const pass_setting setting{ops, layout, epoch.value, file_name, options.kept_diagnostic_text};
         const auto pass = options.straightforward ? make_straightforward_pass(setting, store)
                                                   : make_scanned_pass(setting, scanned, bands);
         band_schedule schedule(sort_step, max_magnitude);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "run/band_pass.h"
 #include "run/catalogue_scan.h"
 #include "run/window_operations.h"
 
@@ -40,6 +41,8 @@ struct run_options {
     // Where rejected star lines are reported, if anywhere.
     reject_sink* rejects = nullptr;
     scan_setting scan;
+    // How much diagnostic text the band passes keep to write again.
+    std::size_t kept_diagnostic_text = default_kept_diagnostic_text;
 };
 
 // Runs one conversion from the settings in the window.

@@ -88,7 +88,9 @@ protected:
         // fall across chunk boundaries and some lines are longer than a
         // chunk, with one thread or several.
         const scan_setting scans[] = {{}, {1, 600}, {3, 700}, {2, 1500}};
-        options.scan = scans[runs_++ % std::size(scans)];
+        options.scan = scans[runs_ % std::size(scans)];
+        // Now and then the diagnostics' text is made anew in every pass.
+        if (runs_++ % 3 == 0) options.kept_diagnostic_text = 0;
         outcome o{start_run(ops, options), ops.events, {}};
         o.file = read_file(settings.sao ? "sao_tavr.dat" : "ppm_tavr.dat");
         return o;

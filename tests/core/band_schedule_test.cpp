@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "catalogue/catalogue_star.h"
@@ -72,6 +73,35 @@ TEST(BandSchedule, NearZeroLastBandsOccurExactlyForTheKnownLimits) {
     for (int l = 49; l <= 186; ++l) expected_tenth.insert(l);
     EXPECT_EQ(tenth, expected_tenth);
     EXPECT_EQ(none, (std::set<int>{21, 26, 31, 36, 62, 67, 72, 77, 144, 149, 154, 159}));
+}
+
+// Each star belongs to the one band that admits its magnitude; the bands that
+// admit some magnitude are numbered in turn, and a band from another
+// schedule is refused.
+TEST(BandGroups, NumberTheBandsThatTakeAMagnitude) {
+    for (int limit : {20, 57, 140, 186, 234}) {
+        for (double step : {0.1, 1.0, 3.0, 25.0}) {
+            SCOPED_TRACE(std::to_string(step) + " / " + std::to_string(limit));
+            const double max_magnitude = static_cast<double>(static_cast<long double>(limit) / 10);
+            const band_groups groups(step, max_magnitude);
+            std::size_t next = 0;
+            for (const band& b : bands_of(step, limit)) {
+                const band_tenths t = band_bounds(b.start, b.width);
+                const std::uint8_t number = groups.of_band(b.start, b.width);
+                if (t.upper <= t.lower) {
+                    EXPECT_EQ(number, band_groups::none);
+                    continue;
+                }
+                EXPECT_EQ(number, next++);
+                for (std::int32_t m = band_groups::lowest; m <= band_groups::highest; ++m)
+                    EXPECT_EQ(groups.of_magnitude(m) == number, t.admits(m)) << m;
+            }
+            EXPECT_EQ(groups.count(), next);
+            EXPECT_EQ(groups.of_magnitude(-20), band_groups::none);
+            EXPECT_EQ(groups.of_magnitude(limit + 1), band_groups::none);
+            EXPECT_THROW(groups.of_band(-2.0, 0.5), std::logic_error);
+        }
+    }
 }
 
 TEST(FormatMagnitude, OneDecimalWithAPoint) {
