@@ -67,10 +67,10 @@ void cli_front_end::beep() {
 }
 
 void cli_front_end::write_diagnostic(std::string_view lines) {
-    constexpr std::size_t buffered = 65536;
+    constexpr std::size_t buffered = 65536, direct = 4096;
     if (stdout_broken_) return;
     // Many lines at once go out as they are, after what is buffered.
-    if (lines.size() >= buffered) {
+    if (lines.size() >= direct) {
         flush_diagnostics();
         if (!stdout_broken_ && !write_fully(file::standard_output(), lines)) stdout_broken_ = true;
         return;

@@ -27,6 +27,23 @@ check "diagnostics come once per band" test $(( $(wc -l <out.txt) % 132 )) -eq 0
 check "some diagnostics" test "$(wc -l <out.txt)" -gt 0
 cp sao_tavr.dat defaults.dat
 
+# Unknown spectral letters at both ends of a catalogue of some 18,000 stars:
+# a hundred x at the start go out through the buffer, four hundred y at the
+# end in one large piece, after them; and every band repeats the same lines.
+letter() { tail -n +45 sao_complete.txt | sed "s/^\(.\{60\}\)./\1$1/"; }
+{ head -n 44 sao_complete.txt; letter x | head -n 100
+  for copy in $(seq 45); do letter K; done; letter y; } >letters.txt
+"$cli" --input letters.txt --step 25 >out.txt 2>/dev/null
+check "unknown letters exit 0" test $? -eq 0
+check "unknown letters: the x lines, then the y lines" \
+    test "$(sed 's/.*letter://' out.txt | tr -d '\r' | uniq -c | awk '{ printf "%s", $2 }')" = xy
+check "unknown letters: over a hundred y" test "$(grep -c 'letter:y' out.txt)" -gt 120
+"$cli" --input letters.txt >out.txt 2>/dev/null
+per_band=$(( $(wc -l <out.txt) / 132 ))
+check "unknown letters: 132 bands of them" test "$(wc -l <out.txt)" -eq $((per_band * 132))
+check "unknown letters: the same lines in every band" \
+    bash -c "for band in \$(seq 132); do head -n $per_band out.txt; done | cmp -s - out.txt"
+
 # Every step gives the same stars, only ordered differently; step 0.1 spelled out is the default.
 "$cli" --step 0.1 --limit 14.0 --epoch 2016 --catalogue sao --input sao_complete.txt >/dev/null 2>&1
 check "explicit defaults give the same file" cmp -s sao_tavr.dat defaults.dat
