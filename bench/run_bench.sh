@@ -24,7 +24,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BENCH_BUILD:-build-bench}
 cli=""
-runs=21
+runs=41
 bad_runs=5
 skip_bad=0
 huge=0
