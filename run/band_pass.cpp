@@ -13,6 +13,7 @@
 #include "run/band_schedule.h"
 #include "run/catalogue_scan.h"
 #include "run/window_operations.h"
+#include "system/memory.h"
 
 namespace tavirconv {
 
@@ -79,8 +80,23 @@ private:
     // Events that come before the star at `place`.
     std::size_t events_before(std::uint64_t place) const;
 
-    // Gathers the first `count` records of run `r`, of piece `piece`.
-    void gather(const scanned_catalogue::run& r, std::size_t piece, std::uint32_t count);
+    // A piece's share of one band that lies in one block of the store: its
+    // records, and the rank of the first among the band's records of the
+    // piece.
+    struct span {
+        const std::uint8_t* records;
+        std::uint32_t count;
+        std::uint32_t piece;
+        std::uint32_t first;
+    };
+    // Lists every band's spans, band after band, each band's in line order.
+    void list_spans();
+    // Calls `visit(span)` for the spans of the first `count` records of run
+    // `r` of `piece`.
+    template <class Visit>
+    void for_each_span(const scanned_catalogue::run& r, std::size_t piece, std::uint32_t count, Visit visit) const;
+    // Gathers the records of a span.
+    void gather(const span& s);
     // Writes the gathered records, then the diagnostics of the events before
     // `due`.
     void flush(std::size_t due);
@@ -96,6 +112,9 @@ private:
     std::uint8_t band_ = band_groups::none;
     std::int32_t* stars_done_ = nullptr;
     database_appender file_;
+    // Band b's spans are spans_[first_span_[b]] up to spans_[first_span_[b + 1]].
+    large_buffer spans_;
+    std::vector<std::size_t> first_span_;
     std::unique_ptr<std::uint8_t[]> gathered_;
     std::size_t gathered_count_ = 0;
     std::vector<gathered_part> parts_;
@@ -151,19 +170,45 @@ std::uint64_t scanned_pass::place_of(std::uint8_t band, std::size_t piece, std::
     return place;
 }
 
-void scanned_pass::gather(const scanned_catalogue::run& r, std::size_t piece, std::uint32_t count) {
+template <class Visit>
+void scanned_pass::for_each_span(const scanned_catalogue::run& r, std::size_t piece, std::uint32_t count,
+                                 Visit visit) const {
     std::uint32_t first = 0;
-    while (first < count) {
-        if (gathered_count_ == capacity) flush(catalogue_.pieces[piece].first_event);
-        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count - first, capacity - gathered_count_));
-        parts_.push_back({gathered_count_, static_cast<std::uint32_t>(piece), first});
-        std::uint8_t* to = gathered_.get() + gathered_count_ * record_size;
-        catalogue_.stars.for_each_piece(r.first + first, n, [&](const star_record* records, std::size_t k) {
-            std::memcpy(to, records, k * record_size);
-            to += k * record_size;
-        });
+    catalogue_.stars.for_each_piece(r.first, count, [&](const star_record* records, std::size_t n) {
+        visit(span{records->data(), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(piece), first});
+        first += static_cast<std::uint32_t>(n);
+    });
+}
+
+// A fine band has a short run in nearly every piece: listed once, in one
+// block, its spans are taken one after another with nothing to look up.
+void scanned_pass::list_spans() {
+    const std::size_t bands = catalogue_.band_count;
+    first_span_.assign(bands + 1, 0);
+    for (std::size_t p = 0; p < catalogue_.pieces.size(); ++p)
+        for (std::size_t b = 0; b < bands; ++b)
+            for_each_span(catalogue_.run_of(p, b), p, catalogue_.run_of(p, b).count,
+                          [&](const span&) { ++first_span_[b + 1]; });
+    for (std::size_t b = 0; b < bands; ++b) first_span_[b + 1] += first_span_[b];
+    if (first_span_[bands] == 0) return;
+    spans_ = large_buffer(first_span_[bands] * sizeof(span));
+    std::vector<std::size_t> next(first_span_.begin(), first_span_.end() - 1);
+    for (std::size_t p = 0; p < catalogue_.pieces.size(); ++p)
+        for (std::size_t b = 0; b < bands; ++b)
+            for_each_span(catalogue_.run_of(p, b), p, catalogue_.run_of(p, b).count,
+                          [&](const span& x) { spans_.as<span>()[next[b]++] = x; });
+}
+
+void scanned_pass::gather(const span& s) {
+    std::uint32_t done = 0;
+    while (done < s.count) {
+        if (gathered_count_ == capacity) flush(catalogue_.pieces[s.piece].first_event);
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(s.count - done, capacity - gathered_count_));
+        parts_.push_back({gathered_count_, s.piece, s.first + done});
+        std::memcpy(gathered_.get() + gathered_count_ * record_size, s.records + std::size_t{done} * record_size,
+                    std::size_t{n} * record_size);
         gathered_count_ += n;
-        first += n;
+        done += n;
     }
 }
 
@@ -230,26 +275,23 @@ void scanned_pass::write_band(double band_start, double band_width, std::int32_t
     parts_.clear();
     const stop_point stop = stop_of(band_);
     if (band_ != band_groups::none) {
+        if (first_span_.empty()) list_spans();
         // The pieces before the stop are taken whole, the one it falls in up
         // to it.
         std::size_t whole = catalogue_.pieces.size();
         if (stop.at < catalogue_.stars.size()) whole = catalogue_.piece_of(stop.at);
-        // A fine band's runs are short and far apart: each is asked for well
-        // before it is needed, so that the reads overlap.
+        const span* const spans = spans_.as<span>();
+        const std::size_t last = first_span_[band_ + 1];
+        // The spans lie far apart: each is asked for well before it is
+        // needed, so that the reads overlap.
         constexpr std::size_t ahead = 4;
-        const auto ask_for = [&](std::size_t p) {
-            if (p + ahead < whole)
-                __builtin_prefetch(&catalogue_.band_starts[(p + ahead) * (catalogue_.band_count + 1) + band_]);
-            if (p < whole) __builtin_prefetch(&catalogue_.stars[catalogue_.run_of(p, band_).first]);
-        };
-        for (std::size_t p = 0; p < ahead; ++p) ask_for(p);
-        for (std::size_t p = 0; p < whole; ++p) {
-            ask_for(p + ahead);
-            const scanned_catalogue::run r = catalogue_.run_of(p, band_);
-            gather(r, p, r.count);
+        for (std::size_t k = first_span_[band_]; k < last && spans[k].piece < whole; ++k) {
+            if (k + ahead < last) __builtin_prefetch(spans[k + ahead].records);
+            gather(spans[k]);
         }
         if (whole < catalogue_.pieces.size())
-            gather(catalogue_.run_of(whole, band_), whole, band_records_before(band_, whole, stop.at));
+            for_each_span(catalogue_.run_of(whole, band_), whole, band_records_before(band_, whole, stop.at),
+                          [&](const span& x) { gather(x); });
     }
     flush(stop.fault != fp_fault::none ? stop.due : catalogue_.events.size());
     if (stop.fault != fp_fault::none) {
