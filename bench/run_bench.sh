@@ -225,8 +225,10 @@ say "== writing tycho.txt (2,500,000 lines of the SAO stars, repeated)"
 repeated_sao 2500000 >tycho.txt
 
 table=()
-for entry in "sao:sao:3" "ppm:ppm:3" "tycho:sao:2"; do
-  IFS=: read -r name layout cp_times <<<"$entry"
+# A round of the two smaller catalogues takes a tenth of a Tycho-size one:
+# they get three times the rounds, for ratios as steady.
+for entry in "sao:sao:3:3" "ppm:ppm:3:3" "tycho:sao:2:1"; do
+  IFS=: read -r name layout cp_times more <<<"$entry"
   input=$name.txt
   size=$(stat -c %s "$input")
   lines=$(wc -l <"$input")
@@ -236,8 +238,8 @@ for entry in "sao:sao:3" "ppm:ppm:3" "tycho:sao:2"; do
   convert "$layout" "$input" 0.1 0
   rss01=$conv_rss_kib f01=$conv_faults stars01=$conv_stars ok01=$conv_ok
   [[ $stars25 == "$stars01" ]] || { say "   stars done differ: step 25 gave $stars25, step 0.1 gave $stars01"; broken=1; }
-  say "== $name: cp, step 25 and step 0.1 in turn, $runs rounds"
-  read -r t_cp t25 t01 r01 < <(interleaved "$runs" cp "$input" copy.txt \
+  say "== $name: cp, step 25 and step 0.1 in turn, $((runs * more)) rounds"
+  read -r t_cp t25 t01 r01 < <(interleaved $((runs * more)) cp "$input" copy.txt \
     -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step 25 \
     -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step 0.1)
   rm -f copy.txt
@@ -318,7 +320,7 @@ fi
 
 # --- report -----------------------------------------------------------------
 echo
-echo "tavirconv-cli benchmark, $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores; catalogues: medians of $runs rounds of cp, step 25 and step 0.1 in turn"
+echo "tavirconv-cli benchmark, $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores; catalogues: medians of $((3 * runs)) rounds (SAO, PPM) and $runs (Tycho size) of cp, step 25 and step 0.1 in turn"
 echo "cli: $("$cli" --version 2>/dev/null | head -n 1 || true)"
 echo "timing: python perf_counter around each run (catalogues); $( ((use_hyperfine)) && hyperfine --version || echo 'a date loop') (bad inputs)   memory and minor page faults: GNU time %M %R"
 echo
