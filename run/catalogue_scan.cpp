@@ -18,6 +18,7 @@
 #include "catalogue/tycho2_record.h"
 #include "catalogue/ucac4_record.h"
 #include "run/band_schedule.h"
+#include "system/extended_precision.h"
 #include "system/file.h"
 
 namespace tavirconv {
@@ -610,7 +611,9 @@ void scan::report_progress() {
     progress_.report(percent);
 }
 
+// On every thread that converts, the caller's and the helpers'.
 void scan::work(bool reporting) {
+    use_extended_precision();
     for (;;) {
         chunk* c = nullptr;
         try {
