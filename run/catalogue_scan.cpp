@@ -144,10 +144,10 @@ public:
         chunk_memory_ = large_buffer(memory, input_.sizes_known ? std::min<std::uint64_t>(total_bytes_, memory) : memory);
         out_.band_count = bands_.count();
         if (input_.sizes_known) {
-            // No star line is shorter than this; what the stores may have to
-            // hold sizes their first blocks.
-            constexpr std::uint64_t shortest_star = 16;
-            const std::uint64_t stars = total_bytes_ / shortest_star + 1;
+            // A star line has tens of bytes: the stars that a plain catalogue
+            // of this size can hold size the stores' first blocks. The text
+            // of a compressed one may outgrow them, once.
+            const std::uint64_t stars = total_bytes_ / 16 + 1;
             out_.stars.expect(stars);
             out_.bands.expect(stars);
             out_.band_starts.expect((total_bytes_ / chunk_bytes_ + input_.files.size()) * (out_.band_count + 1));

@@ -49,8 +49,8 @@ public:
     std::size_t size() const { return size_; }
     const T& operator[](std::size_t i) const { return blocks_[i / block_size].template as<T>()[i % block_size]; }
     // About how many items will come; before the first.
-    void expect(std::size_t items) {
-        if (blocks_.empty()) first_block_ = std::clamp<std::size_t>(items, 1, block_size);
+    void expect(std::uint64_t items) {
+        if (blocks_.empty()) first_block_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(items, 1, block_size));
     }
     void append(const T* items, std::size_t count) {
         while (count > 0) {
