@@ -150,7 +150,8 @@ public:
             const std::uint64_t stars = total_bytes_ / 16 + 1;
             out_.stars.expect(stars);
             out_.bands.expect(stars);
-            out_.band_starts.expect((total_bytes_ / chunk_bytes_ + input_.files.size()) * (out_.band_count + 1));
+            // A chunk ends at a line's end, so it may hold less than it can.
+            out_.band_starts.expect((2 * total_bytes_ / chunk_bytes_ + input_.files.size()) * (out_.band_count + 1));
         }
         names_in_reports_ = input_.files.size() > 1;
         chunks_in_file_.assign(input_.files.size(), -1);
