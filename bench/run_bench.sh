@@ -13,6 +13,7 @@
 #   - the conversion with --limit 23.4 --step 25 (2 bands) and --step 0.1
 #     (225 bands): median time, peak resident memory, minor page faults;
 #   - the compressed Tycho-2 parts against zcat of them;
+#   - an empty catalogue against cp of an empty file: the cost of starting;
 #   - with --compare-with, the SAO and PPM conversions against that binary
 #     (say, the last release), in the same rounds;
 #   - two bad inputs, one 100 MB line without a break and 10 million empty
@@ -320,6 +321,20 @@ gz_row=$(printf '%-6s %9s %8.4f %8.4f %6s %8s %9s' tycho2gz "$(mib $(( $(cat "${
 target "tycho2 gzip parts: step 25 <= 0.7 x zcat" "$tgz" "$(times 0.7 "$t_zcat")" s "$gz_ok"
 rm -f sao_tavr.dat
 
+# --- an empty catalogue: what a run costs before it reads a byte ------------
+say "== empty: checked, then cp of an empty file and step 25 in turn, $((runs * 3)) rounds"
+: >empty.txt
+convert sao empty.txt 25 0
+empty_ok=$conv_ok empty_rss=$conv_rss_kib empty_faults=$conv_faults
+read -r t_cp_empty t_empty _ < <(interleaved $((runs * 3)) cp empty.txt empty_copy.txt \
+  -- "$cli" --catalogue sao --input empty.txt --limit 23.4 --step 25)
+empty_extra=$(awk -v a="$t_empty" -v b="$t_cp_empty" 'BEGIN { printf "%.4f", a - b }')
+empty_row=$(printf '%-6s %8.4f %8.4f %8.4f %8s %8s' empty "$t_cp_empty" "$t_empty" "$empty_extra" \
+  "$(mib "$empty_rss")" "$empty_faults")
+target "empty catalogue: step 25 <= cp of an empty file + 3 ms" "$t_empty" \
+  "$(awk -v t="$t_cp_empty" 'BEGIN { printf "%.4f", t + 0.003 }')" s "$empty_ok"
+rm -f sao_tavr.dat empty.txt empty_copy.txt
+
 # --- bad input --------------------------------------------------------------
 bad=()
 if ((!skip_bad)); then
@@ -392,6 +407,10 @@ if ((${#bad[@]})); then
   printf '%-24s %9s %8s %8s %6s %9s %8s %9s\n' case "file MiB" cp time "/cp" "RSS MiB" faults "half time"
   printf '%s\n' "${bad[@]}"
 fi
+echo
+echo "An empty catalogue, --catalogue sao --limit 23.4 --step 25 against cp of an empty file over its copy (medians of $((3 * runs)) rounds in turn):"
+printf '%-6s %8s %8s %8s %8s %8s\n' run cp "step 25" extra "RSS MiB" faults
+echo "$empty_row"
 echo
 echo "Tycho-2 gzip parts, --limit 23.4 --step 25 against zcat of them to /dev/null (medians of $runs rounds in turn):"
 printf '%-6s %9s %8s %8s %6s %8s %9s\n' run "gz MiB" zcat "step 25" "/zcat" "RSS MiB" stars

@@ -2,6 +2,7 @@
 // character after it in the low four.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,7 +22,10 @@ struct spectral_lookup {
 spectral_lookup spectral_code(std::string_view type);
 
 // "not found first spectrum letter:" and the letter, ending in CR LF. The
-// texts are made once: a run may write millions of them.
+// texts are constants: a run may write millions of them.
 std::string_view unknown_letter_diagnostic(char letter);
+inline constexpr std::string_view unknown_letter_diagnostic_start = "not found first spectrum letter:";
+// Every one has this length: the start, the letter, CR and LF.
+inline constexpr std::size_t unknown_letter_diagnostic_size = unknown_letter_diagnostic_start.size() + 3;
 
 }  // namespace tavirconv

@@ -5,6 +5,7 @@
 #include "database/database_reader.h"
 #include "database/io_error.h"
 #include "inspect/inspect_report.h"
+#include "preview/canvas.h"
 #include "system/file.h"
 
 namespace tavirconv {
@@ -39,6 +40,10 @@ int run_preview(const preview_settings& settings) {
                      "Give -o a new name or that of a picture to replace\n",
                      settings.output.c_str());
         return exit_usage;
+    }
+    if (std::string failure; !drawing_library_ready(failure)) {
+        std::fprintf(stderr, "tavirconv-cli: %s; no picture written\n", failure.c_str());
+        return exit_failed;
     }
     sky_map map(settings.map);
     database_scan scan;

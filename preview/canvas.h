@@ -4,6 +4,11 @@
 // GDI+ on Windows), each in files of its own; the map reaches them only
 // through make_canvas. Projection, grid, colours and layout stay in
 // sky_map.cpp, the same for both.
+//
+// Cairo and the many libraries it draws on are loaded only when a picture is
+// drawn: its canvas (canvas_cairo.cpp) is a module of its own, which
+// make_canvas opens from the program's private library folder
+// (canvas_cairo_loader.cpp). GDI+ is part of Windows.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +62,16 @@ public:
     virtual std::string png(std::string& failure) = 0;
 };
 
-// A canvas of width x height pixels from this build's drawing library.
+// Whether this build's drawing library can be used; if not, why not.
+bool drawing_library_ready(std::string& failure);
+
+// A canvas of width x height pixels from this build's drawing library. When
+// the library cannot be used, a canvas that draws nothing and whose png()
+// gives the reason.
 std::unique_ptr<canvas> make_canvas(int width, int height);
+
+// The function by which the Cairo module makes its canvas, and its name.
+using make_cairo_canvas_function = canvas* (*)(int width, int height);
+inline constexpr const char* make_cairo_canvas_name = "tavirconv_make_cairo_canvas";
 
 }  // namespace tavirconv

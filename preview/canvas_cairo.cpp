@@ -1,7 +1,9 @@
-// The canvas drawn with Cairo.
+// The canvas drawn with Cairo, built as a module of its own that the program
+// loads when it draws a picture.
 #include <cairo.h>
 
 #include <numbers>
+#include <type_traits>
 
 #include "preview/canvas.h"
 
@@ -93,6 +95,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<canvas> make_canvas(int width, int height) { return std::make_unique<cairo_canvas>(width, height); }
-
 }  // namespace tavirconv
+
+// The module's one entry, looked up by name when it is loaded. The canvas
+// is deleted by the program, through its virtual destructor.
+extern "C" __attribute__((visibility("default"))) tavirconv::canvas* tavirconv_make_cairo_canvas(int width,
+                                                                                                  int height) {
+    try {
+        return new tavirconv::cairo_canvas(width, height);
+    } catch (...) {
+        return nullptr;
+    }
+}
+static_assert(std::is_same_v<decltype(&tavirconv_make_cairo_canvas), tavirconv::make_cairo_canvas_function>);

@@ -233,6 +233,12 @@ private:
 
 }  // namespace
 
+// GDI+ is part of Windows; a failure to start it shows in png().
+bool drawing_library_ready(std::string& failure) {
+    failure.clear();
+    return true;
+}
+
 std::unique_ptr<canvas> make_canvas(int width, int height) {
     return std::make_unique<gdiplus_canvas>(width, height);
 }

@@ -126,7 +126,7 @@ private:
 
 // Every diagnostic line has the same length, so the text of the events
 // before event e is the first e lines.
-const std::size_t diagnostic_length = unknown_letter_diagnostic('?').size();
+constexpr std::size_t diagnostic_length = unknown_letter_diagnostic_size;
 
 scanned_pass::stop_point scanned_pass::stop_of(std::uint8_t band) const {
     stop_point stop;

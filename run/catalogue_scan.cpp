@@ -18,6 +18,7 @@
 #include "catalogue/tycho2_record.h"
 #include "catalogue/ucac4_record.h"
 #include "run/band_schedule.h"
+#include "system/extended_precision.h"
 #include "system/file.h"
 
 namespace tavirconv {
@@ -94,6 +95,17 @@ std::int64_t count_lines(const char* text, std::size_t size, std::int64_t limit)
 
 bool is_layout(input_format format) { return format == input_format::sao || format == input_format::ppm; }
 
+// Chunks no larger than the catalogue needs, when the size of every file is
+// known: its largest file and the end of it in one. At least 64 KiB, since
+// a compressed file holds more text than its size.
+std::size_t chunk_size(const catalogue_input& input, std::size_t chunk_bytes) {
+    if (!input.sizes_known) return chunk_bytes;
+    std::uint64_t largest = 0;
+    for (const catalogue_file& f : input.files) largest = std::max(largest, f.size);
+    const std::uint64_t smallest = std::min<std::uint64_t>(std::size_t{64} << 10, chunk_bytes);
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(largest + 1, smallest, chunk_bytes));
+}
+
 // Chunks are merged in the order of these keys: file by file, and within a
 // file in reading order.
 constexpr int chunk_bits = 40;
@@ -116,18 +128,31 @@ public:
          const band_groups& bands, const scan_setting& setting, reject_sink* rejects, const scan_progress& progress,
          scanned_catalogue& out)
         : input_(input), kind_layout_(kind_layout), fast_(fast), epoch_(epoch), bands_(bands),
-          chunk_bytes_(setting.chunk_bytes), rejects_(rejects), progress_(progress), out_(out) {
+          chunk_bytes_(chunk_size(input, setting.chunk_bytes)), rejects_(rejects), progress_(progress), out_(out) {
+        for (const catalogue_file& f : input_.files) total_bytes_ += f.size;
+        if (!input_.sizes_known) total_bytes_ = 0;
+        // A catalogue of one file read in one chunk never starts a helper.
+        const bool one_chunk = input_.sizes_known && input_.files.size() == 1 && total_bytes_ < chunk_bytes_;
         unsigned threads = setting.threads;
-        if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        if (threads == 0) threads = one_chunk ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
         threads_ = threads;
         // Enough buffers that a thread seldom waits for one.
         buffers_.resize(threads + 2);
         // One block for all buffers; the pages of a buffer are touched only
-        // when it is first used.
-        chunk_memory_ = large_buffer(buffers_.size() * chunk_bytes_);
+        // when it is first used, and a small catalogue touches few.
+        const std::size_t memory = buffers_.size() * chunk_bytes_;
+        chunk_memory_ = large_buffer(memory, input_.sizes_known ? std::min<std::uint64_t>(total_bytes_, memory) : memory);
         out_.band_count = bands_.count();
-        for (const catalogue_file& f : input_.files) total_bytes_ += f.size;
-        if (!input_.sizes_known) total_bytes_ = 0;
+        if (input_.sizes_known) {
+            // A star line has tens of bytes: the stars that a plain catalogue
+            // of this size can hold size the stores' first blocks. The text
+            // of a compressed one may outgrow them, once.
+            const std::uint64_t stars = total_bytes_ / 16 + 1;
+            out_.stars.expect(stars);
+            out_.bands.expect(stars);
+            // A chunk ends at a line's end, so it may hold less than it can.
+            out_.band_starts.expect((2 * total_bytes_ / chunk_bytes_ + input_.files.size()) * (out_.band_count + 1));
+        }
         names_in_reports_ = input_.files.size() > 1;
         chunks_in_file_.assign(input_.files.size(), -1);
         started_ = std::chrono::steady_clock::now();
@@ -610,7 +635,9 @@ void scan::report_progress() {
     progress_.report(percent);
 }
 
+// On every thread that converts, the caller's and the helpers'.
 void scan::work(bool reporting) {
+    use_extended_precision();
     for (;;) {
         chunk* c = nullptr;
         try {

@@ -40,18 +40,23 @@ struct every_pass_event {
 };
 
 // Items that only grow, in blocks that never move, so that the store grows
-// without copying and touches fresh memory a large page at a time.
+// without copying and touches fresh memory a large page at a time. A store
+// told to expect few items starts with a block of that size, in small
+// pages; should it fill, it is copied once into a whole block.
 template <class T>
 class block_store {
 public:
     std::size_t size() const { return size_; }
     const T& operator[](std::size_t i) const { return blocks_[i / block_size].template as<T>()[i % block_size]; }
+    // About how many items will come; before the first.
+    void expect(std::uint64_t items) {
+        if (blocks_.empty()) first_block_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(items, 1, block_size));
+    }
     void append(const T* items, std::size_t count) {
         while (count > 0) {
-            const std::size_t offset = size_ % block_size;
-            if (offset == 0) blocks_.emplace_back(block_size * sizeof(T));
-            const std::size_t n = std::min(count, block_size - offset);
-            std::memcpy(blocks_.back().template as<T>() + offset, items, n * sizeof(T));
+            if (size_ == room_) grow();
+            const std::size_t n = std::min(count, room_ - size_);
+            std::memcpy(blocks_.back().template as<T>() + size_ % block_size, items, n * sizeof(T));
             items += n;
             count -= n;
             size_ += n;
@@ -72,8 +77,24 @@ public:
 
 private:
     static constexpr std::size_t block_size = large_buffer::large_page / sizeof(T);
+
+    void grow() {
+        if (!blocks_.empty() && room_ < block_size) {
+            large_buffer whole(block_size * sizeof(T));
+            std::memcpy(whole.data(), blocks_.front().data(), size_ * sizeof(T));
+            blocks_.front() = std::move(whole);
+            room_ = block_size;
+            return;
+        }
+        const std::size_t items = blocks_.empty() ? first_block_ : block_size;
+        blocks_.emplace_back(items * sizeof(T));
+        room_ += items;
+    }
+
     std::vector<large_buffer> blocks_;
     std::size_t size_ = 0;
+    std::size_t room_ = 0;  // items the blocks hold
+    std::size_t first_block_ = block_size;
 };
 
 // What one reading of a catalogue keeps for its band passes.

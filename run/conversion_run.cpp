@@ -8,6 +8,7 @@
 #include "database/database_file.h"
 #include "run/band_pass.h"
 #include "run/band_schedule.h"
+#include "system/extended_precision.h"
 
 namespace tavirconv {
 
@@ -30,6 +31,9 @@ std::string error_box_text(const std::string& message) {
 }
 
 run_result start_run(window_operations& ops, const run_options& options) {
+    // The thread that runs it may have been left at a lower precision, by
+    // the system or by a library loaded into the window.
+    use_extended_precision();
     run_result result;
     std::int32_t& stars_done = result.stars_done;
     try {

@@ -1,7 +1,9 @@
 // Large buffers over anonymous mappings, aligned to the large-page size and
-// offered to the kernel for transparent large pages.
+// offered to the kernel for transparent large pages; those little used, from
+// the heap.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -15,8 +17,13 @@ std::size_t mapped_size(std::size_t bytes) { return (bytes + large_buffer::large
 
 }  // namespace
 
-large_buffer::large_buffer(std::size_t bytes) : size_(bytes) {
+large_buffer::large_buffer(std::size_t bytes, std::size_t used) : size_(bytes) {
     if (bytes == 0) return;
+    if (std::min(bytes, used) < small_use) {
+        data_ = static_cast<char*>(::operator new(bytes));
+        return;
+    }
+    mapped_ = true;
     const std::size_t length = mapped_size(bytes);
     // Map a large page more than needed, and give back what lies outside
     // the aligned part.
@@ -34,7 +41,9 @@ large_buffer::large_buffer(std::size_t bytes) : size_(bytes) {
 }
 
 large_buffer::~large_buffer() {
-    if (data_ != nullptr) ::munmap(data_, mapped_size(size_));
+    if (data_ == nullptr) return;
+    if (mapped_) ::munmap(data_, mapped_size(size_));
+    else ::operator delete(data_);
 }
 
 }  // namespace tavirconv

@@ -6,7 +6,7 @@
 
 namespace tavirconv {
 
-large_buffer::large_buffer(std::size_t bytes) : size_(bytes) {
+large_buffer::large_buffer(std::size_t bytes, std::size_t) : size_(bytes) {
     if (bytes > 0) data_ = static_cast<char*>(::operator new(bytes));
 }
 

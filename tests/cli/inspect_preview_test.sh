@@ -137,6 +137,40 @@ check "preview of a truncated copy still draws" test "$(png_width torn.png)" = 1
 "$cli" preview empty.dat -o empty.png 2>err.txt
 check "preview of an empty file exit 1" test $? -eq 1
 check "no picture of an empty file" test ! -e empty.png
+
+# --- Cairo, loaded for a preview alone ------------------------------------------
+# The program does not link it; a conversion and an inspection never load it,
+# by the dynamic linker's own account of the files it opens; a preview does.
+opened_files() {  # opened_files COMMAND...: the shared objects its run opened
+    rm -f "$work"/ld.*
+    LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "$@" >/dev/null 2>&1
+    sed -n 's/^[[:space:]]*[0-9]*:[[:space:]]*file=\([^ ]*\) .*/\1/p' "$work"/ld.* | sort -u
+    rm -f "$work"/ld.*
+}
+check "the program does not link Cairo" bash -c "! readelf -d '$cli' | grep NEEDED | grep -q cairo"
+opened_files "$cli" --limit 23.4 >opened.txt
+check "the dynamic linker's account is read" grep -q 'libc\.so' opened.txt
+check "a conversion loads no Cairo" bash -c '! grep -q cairo opened.txt'
+opened_files "$cli" inspect sao_tavr.dat >opened.txt
+check "an inspection loads no Cairo" bash -c '! grep -q cairo opened.txt'
+opened_files "$cli" preview sao_tavr.dat -o sky.png >opened.txt
+check "a preview loads the Cairo canvas" grep -q 'canvas-cairo' opened.txt
+check "and Cairo with it" grep -q 'libcairo' opened.txt
+# The program without its library folder: converting and inspecting work
+# as ever; a preview says what it misses, and writes nothing.
+mkdir -p moved/bin
+cp "$cli" moved/bin/
+moved=$work/moved/bin/$(basename "$cli")
+(cd moved && "$moved" --limit 23.4 --input ../sao_complete.txt >/dev/null 2>&1)
+check "a program without its library folder converts" cmp -s moved/sao_tavr.dat sao_tavr.dat
+"$moved" inspect sao_tavr.dat >/dev/null 2>&1
+check "and inspects" test $? -eq 0
+"$moved" preview sao_tavr.dat -o moved.png 2>err.txt
+check "its preview exit 1" test $? -eq 1
+check "its preview names what is missing" \
+    grep -q "^tavirconv-cli: the drawing library Cairo cannot be loaded: .*canvas-cairo.*; no picture written$" err.txt
+check "and writes no picture" test ! -e moved.png
+
 if [[ -n $without_preview ]]; then
     "$without_preview" preview sao_tavr.dat -o none.png 2>err.txt
     check "preview not in this build exit 2" test $? -eq 2

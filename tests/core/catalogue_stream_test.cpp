@@ -250,5 +250,29 @@ TEST_F(CatalogueStream, CompressedCatalogueConvertsAndABrokenOneKeepsTheOldDatab
     EXPECT_EQ(read_file("sao_tavr.dat"), plain);
 }
 
+// Items in order across blocks, whatever the first block was sized for.
+TEST(BlockStore, KeepsItemsInOrderAcrossItsBlocks) {
+    constexpr std::size_t block = large_buffer::large_page / sizeof(std::uint32_t);
+    for (const std::size_t expected : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, block - 1, block * 3}) {
+        SCOPED_TRACE("expecting " + std::to_string(expected));
+        block_store<std::uint32_t> store;
+        if (expected > 0) store.expect(expected);
+        std::vector<std::uint32_t> items(2 * block + 12345);
+        for (std::size_t i = 0; i < items.size(); ++i) items[i] = static_cast<std::uint32_t>(i * 2654435761u);
+        // In batches of odd sizes, some across a block's end.
+        for (std::size_t at = 0, n = 1; at < items.size(); at += n, n = n * 7 % 100003 + 1)
+            store.append(items.data() + at, std::min(n, items.size() - at));
+        ASSERT_EQ(store.size(), items.size());
+        for (std::size_t i = 0; i < items.size(); i += 997) ASSERT_EQ(store[i], items[i]) << i;
+        ASSERT_EQ(store[items.size() - 1], items.back());
+        std::vector<std::uint32_t> pieces;
+        store.for_each_piece(block - 5, block + 10, [&](const std::uint32_t* p, std::size_t n) {
+            pieces.insert(pieces.end(), p, p + n);
+        });
+        EXPECT_TRUE(std::equal(pieces.begin(), pieces.end(), items.begin() + (block - 5)));
+        EXPECT_EQ(pieces.size(), block + 10);
+    }
+}
+
 }  // namespace
 }  // namespace tavirconv

@@ -3,7 +3,9 @@
 # what was installed as a user meets it: the programs, the sample catalogues,
 # the menu entry, the software-centre metadata and the manual pages.
 # Usage: install_test.sh BUILD-DIR SAMPLES-FOLDER BUILT-CLI VERSION APP-ID
-#                        WINDOW(ON|OFF) MAN(ON|OFF)
+#                        WINDOW(ON|OFF) MAN(ON|OFF) [CANVAS-MODULE]
+# CANVAS-MODULE is where the preview's Cairo canvas is installed, under the
+# prefix; none when the build draws no preview with Cairo.
 set -u
 build=$(realpath "$1")
 samples=$(realpath "$2")
@@ -12,6 +14,7 @@ version=$4
 app_id=$5
 window=$6
 man=$7
+canvas_module=${8:-}
 
 work=$(mktemp -d)
 window_pid=
@@ -67,6 +70,7 @@ if [ "$window" = ON ]; then
     [ "$man" = ON ] && expected+=(/usr/share/man/man1/tavirconv.1.gz)
 fi
 [ "$man" = ON ] && expected+=(/usr/share/man/man1/tavirconv-cli.1.gz)
+[ -n "$canvas_module" ] && expected+=("/usr/$canvas_module")
 printf '%s\n' "${expected[@]}" | sort >"$work/expected-files"
 (cd "$root" && find . ! -type d | sed 's/^\.//' | sort) >"$work/installed-files"
 diff "$work/expected-files" "$work/installed-files" >&2
@@ -99,6 +103,16 @@ for layout in sao ppm; do
     check "$layout progress is the build's" \
         cmp -s "$work/installed-$layout/err.txt" "$work/built-$layout/err.txt"
 done
+
+# The preview's drawing library, found from where the program is installed:
+# a library file, not a program.
+if [ -n "$canvas_module" ]; then
+    check "the Cairo canvas is not executable" test ! -x "$usr/$canvas_module"
+    (cd "$work/installed-sao" && "$usr/bin/tavirconv-cli" preview sao_tavr.dat -o sky.png 2>err.txt)
+    check "installed CLI previews its database" test $? -eq 0
+    check "the preview is a PNG picture" \
+        test "$(head -c 8 "$work/installed-sao/sky.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a
+fi
 
 # The licence as Debian reads it: the machine-readable copyright format,
 # every file under the MIT (Expat) licence, with its full terms.
