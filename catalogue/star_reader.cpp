@@ -89,7 +89,7 @@ const sixtieths sixtieth;
 // where there are no decimals, as is usual in whole-number fields.
 inline double value_of(const plain_number& n) {
     if (n.decimals != 0) return plain_value(n);
-    const auto v = static_cast<double>(n.digits);
+    const auto v = static_cast<double>(static_cast<std::int64_t>(n.digits));
     return n.negative ? -v : v;
 }
 
@@ -115,9 +115,12 @@ constexpr std::size_t window_step = 32;
 constexpr std::size_t windows = 2;
 constexpr std::size_t line_bytes = window_step * (windows - 1) + 64;
 
+// The bytes read at a field's start: its digits are joined in eight bytes.
+constexpr std::size_t field_bytes = 8;
+
 // The window that holds a field with the eight bytes read at its start,
 // and where in it the field starts.
-constexpr std::size_t window_of(const column_field& f) { return f.column - 1 + plain_width_limit <= 64 ? 0 : 1; }
+constexpr std::size_t window_of(const column_field& f) { return f.column - 1 + field_bytes <= 64 ? 0 : 1; }
 constexpr std::size_t offset_of(const column_field& f) { return f.column - 1 - window_step * window_of(f); }
 
 // What the plain reading needs of a layout, worked out once: the bits of
@@ -131,10 +134,10 @@ struct plain_layout {
         std::size_t end = 0;
         for (auto field : numeric_fields) {
             const column_field& f = l.*field;
-            fits = fits && f.width >= 1 && f.width <= plain_width_limit &&
-                   f.column - 1 + plain_width_limit <= line_bytes;
+            fits = fits && f.width >= 1 && f.width <= field_bytes &&
+                   f.column - 1 + field_bytes <= line_bytes;
             if (!fits) return;
-            end = std::max(end, f.column - 1 + plain_width_limit);
+            end = std::max(end, f.column - 1 + field_bytes);
             const std::size_t w = window_of(f), at = offset_of(f);
             fields[w] |= ((std::uint64_t{1} << f.width) - 1) << at;
             firsts[w] |= std::uint64_t{1} << at;

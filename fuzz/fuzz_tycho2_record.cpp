@@ -5,7 +5,8 @@
 // a year from 1000 to 7553.
 //
 // The parser must not read past the line (it gets a block of the line's own
-// size), must give the same bits when read again, and must keep its contract:
+// size), must give the same bits when read again and as the general reading
+// (every field through the general conversion), and must keep its contract:
 // a rejected record has magnitude 999 and names a field; an accepted one has
 // a main or a supplement record's length with its separators, a magnitude a
 // Tycho-2 field can give, the class of a colour or none, its number, no
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const star_line_reading r = read_tycho2_record(line, number, epoch);
     FUZZ_CHECK(same(r, read_tycho2_record(line, number, epoch)));
+    FUZZ_CHECK(same(r, read_tycho2_record_general(line, number, epoch)));
     FUZZ_CHECK(!r.spectral.letter_unknown);
     FUZZ_CHECK(r.star.catalogue_number == number);
     if (r.failed_field != nullptr) {
