@@ -90,20 +90,20 @@ inline std::uint32_t plain_digits(std::uint64_t x, unsigned at, unsigned end) {
 inline std::uint64_t plain_digits16(std::uint64_t low, std::uint64_t high, unsigned end) {
     // Right-aligned in the 16 bytes: the last digit in the top byte of `high`.
     const unsigned shift = 8 * (16 - end);
-    if (shift >= 64) {
-        high = (low << (shift / 2 - 32)) << (shift - shift / 2 - 32);
-        low = 0;
-    } else {
-        high = (high << shift) | ((low >> 1) >> (63 - shift));
-        low <<= shift;
-    }
+    if (shift >= 64) return eight_digits((low << (shift / 2 - 32)) << (shift - shift / 2 - 32));
+    high = (high << shift) | ((low >> 1) >> (63 - shift));
+    low <<= shift;
     return std::uint64_t{eight_digits(low)} * 100000000u + eight_digits(high);
 }
 
-// Reads the `width` characters at `p` (`width` at most plain_width_limit;
-// plain_read_bytes bytes at `p` must be readable) as a plain field. False
-// when they are not one.
-inline bool read_plain_number(const char* p, std::size_t width, plain_number& out) {
+// What a field is, as read_plain_field finds it.
+enum class field_form : std::uint8_t { plain, blank, other };
+
+// Reads the `width` characters at `p` (`width` from 1 to plain_width_limit;
+// plain_read_bytes bytes at `p` must be readable) as a plain field, filling
+// `out` when it is one. Inlined always: with a constant width most of it
+// folds away.
+[[gnu::always_inline]] inline field_form read_plain_field(const char* p, std::size_t width, plain_number& out) {
     const unsigned all = (1u << width) - 1;
     std::uint64_t low, high;  // each byte's value as a digit, 0 where it is none
 #if defined(__SSE2__)
@@ -136,7 +136,7 @@ inline bool read_plain_number(const char* p, std::size_t width, plain_number& ou
     const unsigned first = other & (0u - other);
     const unsigned neither = other & ~(digit | point);
     const unsigned bad = (blank & (blank + 1)) | (neither & ~first) | (neither & ~sign) | (point & (point - 1));
-    if (bad != 0 || (digit | point) == 0) return false;
+    if (bad != 0 || (digit | point) == 0) return blank == all ? field_form::blank : field_form::other;
 
     const auto at = static_cast<unsigned>(__builtin_ctz(point | (1u << width)));
     const unsigned end = static_cast<unsigned>(width) - (point != 0);
@@ -160,11 +160,17 @@ inline bool read_plain_number(const char* p, std::size_t width, plain_number& ou
     }
 #endif
     out.digits = plain_digits16(low, high, end);
-    if (out.digits > plain_digits_limit) return false;
+    // Beyond 2^53 the digits would not be exact in a double.
+    if (out.digits > plain_digits_limit) return field_form::other;
     out.decimals = end - at;
     out.negative = minus != 0;
     out.point = point != 0;
-    return true;
+    return field_form::plain;
+}
+
+// Whether the field is a plain one, as read_plain_field reads it.
+inline bool read_plain_number(const char* p, std::size_t width, plain_number& out) {
+    return read_plain_field(p, width, out) == field_form::plain;
 }
 
 // The value of a plain field: exactly what convert_real_field gives for it.

@@ -199,9 +199,8 @@ private:
 // V and the class from the magnitudes in thousandths, exactly:
 //   V x 10 = (VT - 0.090 (BT - VT)) x 10 = (100 VT - 9 (BT - VT)) / 10000
 //   B - V = 0.850 (BT - VT), in hundred-thousandths 85 (BT - VT).
-template <bool shortcuts>
-void take_magnitudes(std::optional<std::int64_t> bt, std::optional<std::int64_t> vt, record_reader<shortcuts>& r,
-                     catalogue_star& star) {
+// False when there is no magnitude.
+bool take_magnitudes(std::optional<std::int64_t> bt, std::optional<std::int64_t> vt, catalogue_star& star) {
     star.class_code = no_colour_class;
     if (bt && vt) {
         star.magnitude_tenths =
@@ -210,8 +209,9 @@ void take_magnitudes(std::optional<std::int64_t> bt, std::optional<std::int64_t>
     } else if (vt || bt) {
         star.magnitude_tenths = static_cast<std::int32_t>(divide_rounding_half_even(vt ? *vt : *bt, 100));
     } else {
-        r.fail(no_magnitude);
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -264,7 +264,7 @@ star_line_reading read_record(std::string_view line, std::int32_t number, double
         }
         const auto bt = r.magnitude(f::bt);
         const auto vt = r.magnitude(f::vt);
-        if (!r.failed()) take_magnitudes(bt, vt, r, star);
+        if (!r.failed() && !take_magnitudes(bt, vt, star)) r.fail(no_magnitude);
     } else {
         namespace f = supplement_record;
         ra = r.number(f::ra, 0, 360);
@@ -275,11 +275,11 @@ star_line_reading read_record(std::string_view line, std::int32_t number, double
         if (r.flag(f::mflag) == 'H') {
             // Hp stands in the VT columns, and there is no BT.
             const auto hp = r.magnitude(f::hp);
-            if (!r.failed()) take_magnitudes(std::nullopt, hp, r, star);
+            if (!r.failed() && !take_magnitudes(std::nullopt, hp, star)) r.fail(no_magnitude);
         } else {
             const auto bt = r.magnitude(f::bt);
             const auto vt = r.magnitude(f::vt);
-            if (!r.failed()) take_magnitudes(bt, vt, r, star);
+            if (!r.failed() && !take_magnitudes(bt, vt, star)) r.fail(no_magnitude);
         }
     }
     if (r.failed()) {
@@ -293,9 +293,102 @@ star_line_reading read_record(std::string_view line, std::int32_t number, double
     return out;
 }
 
+// The reading of a record whose fields are all plain or blank, within their
+// ranges, with at least one magnitude of at most three decimals: nearly
+// every record. Each field is read in place, its columns constants. False
+// for any other record, which the reading above takes whole, so that what
+// it reports (the first field that fails) stays its own.
+class plain_record {
+public:
+    explicit plain_record(const char* p) : p_(p) {}
+
+    template <const column_field& field>
+    bool number(double low, double high, double& v) const {
+        plain_number n;
+        if (read_plain_field(p_ + field.column - 1, field.width, n) != field_form::plain) return false;
+        v = plain_value(n);
+        return v >= low && v <= high;
+    }
+    // A field that may be blank, which leaves `v` as it is.
+    template <const column_field& field>
+    bool optional_number(double low, double high, double& v) const {
+        plain_number n;
+        const field_form form = read_plain_field(p_ + field.column - 1, field.width, n);
+        if (form == field_form::blank) return true;
+        if (form != field_form::plain) return false;
+        v = plain_value(n);
+        return v >= low && v <= high;
+    }
+    // A magnitude in thousandths, or none for a blank field; as the general
+    // record_reader's shortcut takes it.
+    template <const column_field& field>
+    bool magnitude(std::optional<std::int64_t>& thousandths) const {
+        constexpr std::int64_t per_unit[] = {1000, 100, 10, 1};
+        plain_number n;
+        const field_form form = read_plain_field(p_ + field.column - 1, field.width, n);
+        if (form == field_form::blank) return true;
+        if (form != field_form::plain || n.decimals > 3) return false;
+        const double v = plain_value(n);
+        if (!(v >= -largest_magnitude && v <= largest_magnitude)) return false;
+        const auto t = static_cast<std::int64_t>(n.digits) * per_unit[n.decimals];
+        thousandths = n.negative ? -t : t;
+        return true;
+    }
+
+private:
+    const char* p_;
+};
+
+bool read_plain_record(std::string_view line, double epoch, star_line_reading& out) {
+    double ra = 0, dec = 0, pm_ra = 0, pm_dec = 0;
+    extended years = 0;
+    std::optional<std::int64_t> bt, vt;
+    const plain_record r(line.data());
+    if (line.size() == tycho2_main_length) {
+        namespace f = main_record;
+        if (!separators_in_place_at_once(line, tycho2_kind::main)) return false;
+        if (line[f::pflag.column - 1] == 'X') {
+            if (!r.number<f::observed_ra>(0, 360, ra) || !r.number<f::observed_dec>(-90, 90, dec)) return false;
+        } else {
+            if (!r.number<f::mean_ra>(0, 360, ra) || !r.number<f::mean_dec>(-90, 90, dec) ||
+                !r.optional_number<f::pm_ra>(-largest_motion, largest_motion, pm_ra) ||
+                !r.optional_number<f::pm_dec>(-largest_motion, largest_motion, pm_dec))
+                return false;
+            years = static_cast<extended>(epoch) - 2000;
+        }
+        if (!r.magnitude<f::bt>(bt) || !r.magnitude<f::vt>(vt)) return false;
+    } else if (line.size() >= tycho2_supplement_shortest && line.size() <= tycho2_supplement_length) {
+        namespace f = supplement_record;
+        if (!separators_in_place_at_once(line, tycho2_kind::supplement)) return false;
+        if (!r.number<f::ra>(0, 360, ra) || !r.number<f::dec>(-90, 90, dec) ||
+            !r.optional_number<f::pm_ra>(-largest_motion, largest_motion, pm_ra) ||
+            !r.optional_number<f::pm_dec>(-largest_motion, largest_motion, pm_dec))
+            return false;
+        years = static_cast<extended>(epoch) - 1991.25L;
+        if (line[f::mflag.column - 1] == 'H') {
+            if (!r.magnitude<f::hp>(vt)) return false;
+        } else if (!r.magnitude<f::bt>(bt) || !r.magnitude<f::vt>(vt)) {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    catalogue_star& star = out.star;
+    if (!take_magnitudes(bt, vt, star)) return false;
+    const sky_position p = carry_by_proper_motion(ra, dec, pm_ra, pm_dec, years, out.fault);
+    star.ra = p.ra;
+    star.dec = p.dec;
+    return true;
+}
+
 }  // namespace
 
 star_line_reading read_tycho2_record(std::string_view line, std::int32_t number, double epoch) {
+    star_line_reading out;
+    out.star.catalogue_number = number;
+    out.star.class_code = no_colour_class;
+    out.fault_after_class = true;
+    if (read_plain_record(line, epoch, out)) return out;
     return read_record<true>(line, number, epoch);
 }
 
