@@ -66,9 +66,10 @@ constexpr separator_blocks main_blocks = blocks_of(main_separators, tycho2_main_
 constexpr separator_blocks supplement_blocks = blocks_of(supplement_separators, tycho2_supplement_shortest);
 
 // separators_in_place for a record of the right length, 16 bytes at a time.
-bool separators_in_place_at_once(std::string_view line, tycho2_kind kind) {
+template <tycho2_kind kind>
+bool separators_in_place_at_once(std::string_view line) {
 #if defined(__SSE2__)
-    const separator_blocks& b = kind == tycho2_kind::main ? main_blocks : supplement_blocks;
+    constexpr const separator_blocks& b = kind == tycho2_kind::main ? main_blocks : supplement_blocks;
     const __m128i bar = _mm_set1_epi8('|');
     unsigned missing = 0;
     for (std::size_t k = 0; k < b.count; ++k) {
@@ -239,7 +240,9 @@ star_line_reading read_record(std::string_view line, std::int32_t number, double
     record_reader<shortcuts> r(line, out);
     if (!right_length(line, kind)) {
         r.fail(record_length);
-    } else if (!(shortcuts ? separators_in_place_at_once(line, kind) : separators_in_place(line, kind))) {
+    } else if (!(shortcuts ? (kind == tycho2_kind::main ? separators_in_place_at_once<tycho2_kind::main>(line)
+                                                       : separators_in_place_at_once<tycho2_kind::supplement>(line))
+                           : separators_in_place(line, kind))) {
         r.fail(separators);
     }
     if (r.failed()) {
@@ -346,7 +349,7 @@ bool read_plain_record(std::string_view line, double epoch, star_line_reading& o
     const plain_record r(line.data());
     if (line.size() == tycho2_main_length) {
         namespace f = main_record;
-        if (!separators_in_place_at_once(line, tycho2_kind::main)) return false;
+        if (!separators_in_place_at_once<tycho2_kind::main>(line)) return false;
         if (line[f::pflag.column - 1] == 'X') {
             if (!r.number<f::observed_ra>(0, 360, ra) || !r.number<f::observed_dec>(-90, 90, dec)) return false;
         } else {
@@ -359,7 +362,7 @@ bool read_plain_record(std::string_view line, double epoch, star_line_reading& o
         if (!r.magnitude<f::bt>(bt) || !r.magnitude<f::vt>(vt)) return false;
     } else if (line.size() >= tycho2_supplement_shortest && line.size() <= tycho2_supplement_length) {
         namespace f = supplement_record;
-        if (!separators_in_place_at_once(line, tycho2_kind::supplement)) return false;
+        if (!separators_in_place_at_once<tycho2_kind::supplement>(line)) return false;
         if (!r.number<f::ra>(0, 360, ra) || !r.number<f::dec>(-90, 90, dec) ||
             !r.optional_number<f::pm_ra>(-largest_motion, largest_motion, pm_ra) ||
             !r.optional_number<f::pm_dec>(-largest_motion, largest_motion, pm_dec))
