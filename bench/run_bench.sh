@@ -7,7 +7,7 @@
 # Builds tavirconv-cli in Release (build-bench/) unless --cli names a binary,
 # writes its catalogues into a temporary folder (SAO of 259,000 lines, PPM
 # of 469,000 lines, a Tycho-2-size SAO one of 2,500,000 lines made of the
-# first one's stars over and over, and Tycho-2 itself at full size: 20 parts
+# first one's stars, cut after column 102, over and over, and Tycho-2 itself at full size: 20 parts
 # and the two supplements, plain and gzip-compressed), and measures, each
 # against cp of the same files in the same run:
 #   - the conversion with --limit 23.4 --step 25 (2 bands) and --step 0.1
@@ -239,11 +239,16 @@ gen() { "$py" "$repo/scripts/make_catalogue.py" --seed 1 --imperfect 0.01 --chec
 say "== generating sao.txt (259,000 lines) and ppm.txt (469,000 lines) in $tmp"
 gen --layout sao --stars $((259000 - 44)) -o sao.txt
 gen --layout ppm --stars $((469000 - 44)) -o ppm.txt
-# LINES lines of SAO catalogue: its header, then its stars over and over.
+# LINES lines of SAO catalogue: its header, then its stars over and over,
+# each line cut after column 102 (past every column the converter reads), so
+# that a line takes about 104 bytes, not 206: what a line costs to convert is
+# then not hidden behind the copying of columns nobody reads.
 repeated_sao() {
-  { head -n 44 sao.txt; while :; do tail -n +45 sao.txt || return 0; done; } | head -n "$1"
+  LC_ALL=C sed -E 's/^(.{102})[^\r]*/\1/' sao.txt >sao102.txt
+  { head -n 44 sao102.txt; while :; do tail -n +45 sao102.txt || return 0; done; } | head -n "$1"
+  rm -f sao102.txt
 }
-say "== writing tycho.txt (2,500,000 lines of the SAO stars, repeated)"
+say "== writing tycho.txt (2,500,000 lines of the SAO stars, cut after column 102, repeated)"
 repeated_sao 2500000 >tycho.txt
 
 say "== writing Tycho-2 at full size: tycho2/ (20 parts and the supplements) and tycho2gz/, gzip -6 each"
