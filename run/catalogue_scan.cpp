@@ -121,9 +121,8 @@ public:
         unsigned threads = setting.threads;
         if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
         threads_ = threads;
-        // Enough buffers that a thread seldom waits for one, and that a file
-        // read ahead can keep one ready for each thread that converts.
-        buffers_.resize(2 * threads + 2);
+        // Enough buffers that a thread seldom waits for one.
+        buffers_.resize(threads + 2);
         // One block for all buffers; the pages of a buffer are touched only
         // when it is first used.
         chunk_memory_ = large_buffer(buffers_.size() * chunk_bytes_);
