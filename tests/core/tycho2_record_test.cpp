@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 
@@ -174,14 +173,6 @@ TEST(Tycho2Record, KindsByLengthAndSeparators) {
     EXPECT_EQ(tycho2_kind_of(tycho2_supplement_line({}).substr(0, 114)), std::nullopt);
 }
 
-
-bool same_reading(const star_line_reading& a, const star_line_reading& b) {
-    return a.failed_field == b.failed_field && a.fault == b.fault &&
-           a.star.magnitude_tenths == b.star.magnitude_tenths && a.star.class_code == b.star.class_code &&
-           a.star.catalogue_number == b.star.catalogue_number &&
-           std::memcmp(&a.star.ra, &b.star.ra, sizeof a.star.ra) == 0 &&
-           std::memcmp(&a.star.dec, &b.star.dec, sizeof a.star.dec) == 0;
-}
 
 // The shortcuts (fields read in place, magnitudes of up to three decimals
 // taken as their digits, the separators 16 at a time) against the general
