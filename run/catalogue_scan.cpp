@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -453,7 +453,8 @@ chunk* scan::take_next(open_file* own) {
                 f->read_ahead = false;
             }
         }
-        if (!helpers_started_ && (next_file_ < input_.files.size() || file_goes_on)) {
+        if (!helpers_started_ && (next_file_ < input_.files.size() || (f->lines && !f->lines->at_end()) ||
+                                  (f->records && !f->records->at_end()))) {
             helpers_started_ = true;
             try {
                 for (unsigned i = 1; i < threads_; ++i) helpers_.emplace_back([this] { work(false); });
