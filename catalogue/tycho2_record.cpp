@@ -306,7 +306,7 @@ public:
     explicit plain_record(const char* p) : p_(p) {}
 
     template <const column_field& field>
-    bool number(double low, double high, double& v) const {
+    [[gnu::always_inline]] bool number(double low, double high, double& v) const {
         plain_number n;
         if (read_plain_field(p_ + field.column - 1, field.width, n) != field_form::plain) return false;
         v = plain_value(n);
@@ -314,7 +314,7 @@ public:
     }
     // A field that may be blank, which leaves `v` as it is.
     template <const column_field& field>
-    bool optional_number(double low, double high, double& v) const {
+    [[gnu::always_inline]] bool optional_number(double low, double high, double& v) const {
         plain_number n;
         const field_form form = read_plain_field(p_ + field.column - 1, field.width, n);
         if (form == field_form::blank) return true;
