@@ -65,7 +65,7 @@ struct chunk {
     bool ended_by_nul = false;
     bool ended_by_fault = false;
     // Indices in the events and faults count the chunk's own kept stars.
-    std::vector<star_record> stars;    // in line order
+    std::vector<star_record> stars;    // in line order, until grouped
     std::vector<std::uint8_t> bands;   // each one's band
     std::vector<star_record> grouped;  // by band, each band's in line order
     // Where each band's records start in `grouped`, and their end.
@@ -498,6 +498,7 @@ void scan::convert(chunk& c) const {
     c.lines = 0;
     c.ended_by_nul = c.ended_by_fault = false;
     c.stars.clear();
+    c.grouped.clear();
     c.bands.clear();
     c.events.clear();
     c.encode_faults.clear();
@@ -559,9 +560,18 @@ void scan::group_by_band(chunk& c) const {
     starts.assign(bands_.count() + 1, 0);
     for (const std::uint8_t band : c.bands) ++starts[band + 1];
     for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    // All in one band, as at a large step nearly every chunk is: line
+    // order is band order, and the records are taken as they are.
+    const std::size_t kept = c.stars.size();
+    const auto first_band = std::find_if(starts.begin(), starts.end(), [](std::uint32_t s) { return s != 0; });
+    if (first_band == starts.end() || *first_band == kept) {
+        c.grouped.swap(c.stars);
+        c.stars.clear();
+        return;
+    }
     c.next.assign(starts.begin(), starts.end() - 1);
-    c.grouped.resize(c.stars.size());
-    for (std::size_t i = 0; i < c.stars.size(); ++i) c.grouped[c.next[c.bands[i]]++] = c.stars[i];
+    c.grouped.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) c.grouped[c.next[c.bands[i]]++] = c.stars[i];
 }
 
 void scan::merge(chunk& c) {
@@ -580,7 +590,7 @@ void scan::merge(chunk& c) {
         if (c.format == input_format::tycho2 && first_line > 0)
             for (star_record& r : c.grouped) add_to_number(r, static_cast<std::uint64_t>(first_line));
         const auto base = static_cast<std::uint32_t>(out_.stars.size());
-        if (!c.stars.empty()) {
+        if (!c.grouped.empty()) {
             out_.pieces.push_back({base, out_.events.size()});
             out_.band_starts.append(c.band_starts.data(), c.band_starts.size());
         }
