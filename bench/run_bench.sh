@@ -7,7 +7,7 @@
 # Builds tavirconv-cli in Release (build-bench/) unless --cli names a binary,
 # writes its catalogues into a temporary folder (SAO of 259,000 lines, PPM
 # of 469,000 lines, a Tycho-2-size SAO one of 2,500,000 lines made of the
-# first one's stars over and over, and Tycho-2 itself at full size: 20 parts
+# first one's stars, cut after column 102, over and over, and Tycho-2 itself at full size: 20 parts
 # and the two supplements, plain and gzip-compressed), and measures, each
 # against cp of the same files in the same run:
 #   - the conversion with --limit 23.4 --step 25 (2 bands) and --step 0.1
@@ -132,14 +132,15 @@ median_time() {
 # interleaved RUNS CMD... [-- CMD...]...: runs the commands in turn, one
 # warm-up round and RUNS timed rounds, and prints each one's median wall time
 # in seconds, then the median over the rounds of the last command's time
-# divided by the one before it in the same round. Taken in turn, a machine
+# divided by the one before it in the same round; on a second line, each
+# one's median CPU time (user and system) in seconds. Taken in turn, a machine
 # whose speed drifts (a virtual machine sharing its host) weighs on every
 # command alike; the ratio within each round cancels the drift that remains
 # between rounds. The last two change places every other round: a run right
 # after cp of a large file is a few hundredths faster than the next one.
 interleaved() {
   "$py" - "$@" <<'EOF'
-import statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, time
 runs = int(sys.argv[1])
 commands, current = [], []
 for arg in sys.argv[2:] + ["--"]:
@@ -149,17 +150,22 @@ for arg in sys.argv[2:] + ["--"]:
     else:
         current.append(arg)
 times = [[] for _ in commands]
+cpu = [[] for _ in commands]
 for round_ in range(runs + 1):
     order = list(range(len(commands)))
     if round_ % 2 == 1 and len(order) >= 2:
         order[-1], order[-2] = order[-2], order[-1]
     for i in order:
+        before = os.times()
         start = time.perf_counter()
         subprocess.run(commands[i], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if round_ > 0:
             times[i].append(time.perf_counter() - start)
+            after = os.times()
+            cpu[i].append(after.children_user - before.children_user + after.children_system - before.children_system)
 paired = statistics.median(b / a for a, b in zip(times[-2], times[-1]))
 print(" ".join("%.6f" % statistics.median(t) for t in times), "%.4f" % paired)
+print(" ".join("%.6f" % statistics.median(c) for c in cpu))
 EOF
 }
 
@@ -240,11 +246,16 @@ gen() { "$py" "$repo/scripts/make_catalogue.py" --seed 1 --imperfect 0.01 --chec
 say "== generating sao.txt (259,000 lines) and ppm.txt (469,000 lines) in $tmp"
 gen --layout sao --stars $((259000 - 44)) -o sao.txt
 gen --layout ppm --stars $((469000 - 44)) -o ppm.txt
-# LINES lines of SAO catalogue: its header, then its stars over and over.
+# LINES lines of SAO catalogue: its header, then its stars over and over,
+# each line cut after column 102 (past every column the converter reads), so
+# that a line takes about 104 bytes, not 206: what a line costs to convert is
+# then not hidden behind the copying of columns nobody reads.
 repeated_sao() {
-  { head -n 44 sao.txt; while :; do tail -n +45 sao.txt || return 0; done; } | head -n "$1"
+  LC_ALL=C sed -E 's/^(.{102})[^\r]*/\1/' sao.txt >sao102.txt
+  { head -n 44 sao102.txt; while :; do tail -n +45 sao102.txt || return 0; done; } | head -n "$1"
+  rm -f sao102.txt
 }
-say "== writing tycho.txt (2,500,000 lines of the SAO stars, repeated)"
+say "== writing tycho.txt (2,500,000 lines of the SAO stars, cut after column 102, repeated)"
 repeated_sao 2500000 >tycho.txt
 
 say "== writing Tycho-2 at full size: tycho2/ (20 parts and the supplements) and tycho2gz/, gzip -6 each"
@@ -259,7 +270,7 @@ table=()
 baseline_rows=()
 # A round of the two smaller catalogues takes a tenth of a Tycho-size one:
 # they get three times the rounds, for ratios as steady.
-for entry in "sao:sao:3:3" "ppm:ppm:3:3" "tycho:sao:2:1" "tycho2:sao:1.5:1"; do
+for entry in "sao:sao:2:3" "ppm:ppm:2:3" "tycho:sao:1.2:1" "tycho2:sao:1.5:1"; do
   IFS=: read -r name layout cp_times more <<<"$entry"
   if [[ $name == tycho2 ]]; then
     input=tycho2
@@ -279,24 +290,25 @@ for entry in "sao:sao:3:3" "ppm:ppm:3:3" "tycho:sao:2:1" "tycho2:sao:1.5:1"; do
   rss01=$conv_rss_kib f01=$conv_faults stars01=$conv_stars ok01=$conv_ok
   [[ $stars25 == "$stars01" ]] || { say "   stars done differ: step 25 gave $stars25, step 0.1 gave $stars01"; broken=1; }
   say "== $name: cp, step 25 and step 0.1 in turn, $((runs * more)) rounds"
-  read -r t_cp t25 t01 r01 < <(interleaved $((runs * more)) "${copy[@]}" \
+  { read -r t_cp t25 t01 r01; read -r c_cp c25 c01; } < <(interleaved $((runs * more)) "${copy[@]}" \
     -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step 25 \
     -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step 0.1)
   rm -f copy.txt copies/*
   if [[ -n $baseline && ($name == sao || $name == ppm) ]]; then
     for step in 25 0.1; do
       say "== $name: step $step against $baseline, $((runs * more)) rounds"
-      read -r t_old t_new r_new < <(interleaved $((runs * more)) \
+      { read -r t_old t_new r_new; read -r _; } < <(interleaved $((runs * more)) \
         "$baseline" --catalogue "$layout" --input "$input" --limit 23.4 --step "$step" \
         -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step "$step")
       baseline_rows+=("$(printf '%-6s %8s %9.4f %9.4f %8s' "$name" "$step" "$t_old" "$t_new" "x$r_new")")
       target "$name: step $step / --compare-with <= 1.02, by round" "$r_new" 1.02 ""
     done
   fi
-  table+=("$(printf '%-6s %9s %9s %8.4f %8.4f %6s %8.4f %6s %8s %8s %8s %8s %8s %9s' \
+  table+=("$(printf '%-6s %9s %9s %8.4f %8.4f %6s %8.4f %6s %8s %8s %8s %8s %8s %9s %7s' \
     "$name" "$(mib $((size / 1024)))" "$lines" "$t_cp" "$t25" "x$(ratio "$t25" "$t_cp")" "$t01" \
     "x$(ratio "$t01" "$t25")" "x$r01" \
-    "$(mib "$rss25")" "$(mib "$rss01")" "$f25" "$f01" "${stars25:-?}")")
+    "$(mib "$rss25")" "$(mib "$rss01")" "$f25" "$f01" "${stars25:-?}" \
+    "$(awk -v c="$c25" -v n="$lines" 'BEGIN { printf "%.0f", c * 1e9 / n }')")")
 
   ok=$((ok25 && ok01))
   target "$name: step 25 <= $cp_times x cp" "$t25" "$(times "$cp_times" "$t_cp")" s "$ok25"
@@ -307,16 +319,33 @@ for entry in "sao:sao:3:3" "ppm:ppm:3:3" "tycho:sao:2:1" "tycho2:sao:1.5:1"; do
     faults=$((f25 > f01 ? f25 : f01))
     target "sao: minor page faults <= 3000" "$faults" 3000 "" "$ok"
   fi
+  if [[ $name == tycho ]]; then
+    # CPU time (user and system, all threads) of step 25 by star line.
+    tycho_ns=$(awk -v c="$c25" -v n="$lines" 'BEGIN { printf "%.0f", c * 1e9 / n }')
+    target "tycho: CPU of step 25 per line <= 80 ns" "$tycho_ns" 80 ns "$ok25"
+  fi
   rm -f "${layout}_tavr.dat"
 done
+
+# --- the Tycho-size catalogue gzip-compressed, as one file ---------------------
+say "== tycho.txt.gz: checked, then zcat and step 25 in turn, $runs rounds"
+gzip -6 -c tycho.txt >tycho.txt.gz
+convert sao tycho.txt.gz 25 0
+one_gz_ok=$conv_ok one_gz_rss=$conv_rss_kib one_gz_stars=$conv_stars
+{ read -r t_zcat1 tgz1 rgz1; read -r _; } < <(interleaved "$runs" sh -c 'zcat "$1" >/dev/null' zcat tycho.txt.gz \
+  -- "$cli" --input tycho.txt.gz --limit 23.4 --step 25)
+one_gz_row=$(printf '%-9s %9s %8.4f %8.4f %6s %8s %9s' tycho.gz "$(mib $(( $(stat -c %s tycho.txt.gz) / 1024 )))" \
+  "$t_zcat1" "$tgz1" "x$(ratio "$tgz1" "$t_zcat1")" "$(mib "$one_gz_rss")" "${one_gz_stars:-?}")
+target "tycho gzip'd: step 25 <= 0.35 x zcat" "$tgz1" "$(times 0.35 "$t_zcat1")" s "$one_gz_ok"
+rm -f sao_tavr.dat tycho.txt.gz
 
 # --- Tycho-2 as the data centre ships it: gzip-compressed parts --------------
 say "== tycho2gz: checked, then zcat and step 25 in turn, $runs rounds"
 convert sao tycho2gz 25 0
 gz_ok=$conv_ok gz_rss=$conv_rss_kib gz_stars=$conv_stars
-read -r t_zcat tgz rgz < <(interleaved "$runs" sh -c 'zcat "$@" >/dev/null' zcat "${tycho2gz_files[@]}" \
+{ read -r t_zcat tgz rgz; read -r _; } < <(interleaved "$runs" sh -c 'zcat "$@" >/dev/null' zcat "${tycho2gz_files[@]}" \
   -- "$cli" --input tycho2gz --limit 23.4 --step 25)
-gz_row=$(printf '%-6s %9s %8.4f %8.4f %6s %8s %9s' tycho2gz "$(mib $(( $(cat "${tycho2gz_files[@]}" | wc -c) / 1024 )))" \
+gz_row=$(printf '%-9s %9s %8.4f %8.4f %6s %8s %9s' tycho2gz "$(mib $(( $(cat "${tycho2gz_files[@]}" | wc -c) / 1024 )))" \
   "$t_zcat" "$tgz" "x$(ratio "$tgz" "$t_zcat")" "$(mib "$gz_rss")" "${gz_stars:-?}")
 target "tycho2 gzip parts: step 25 <= 0.7 x zcat" "$tgz" "$(times 0.7 "$t_zcat")" s "$gz_ok"
 rm -f sao_tavr.dat
@@ -379,7 +408,7 @@ if ((huge)); then
   u_ok=$conv_ok u_rss=$conv_rss_kib u_faults=$conv_faults u_stars=$conv_stars
   mkdir zone_copies
   say "== UCAC4: cp of the zone files and step 0.1 in turn, $huge_runs rounds"
-  read -r t_ucp t_u r_u < <(interleaved "$huge_runs" sh -c 'cp UCAC4/u4b/z* zone_copies/' \
+  { read -r t_ucp t_u r_u; read -r _; } < <(interleaved "$huge_runs" sh -c 'cp UCAC4/u4b/z* zone_copies/' \
     -- "$cli" --catalogue ppm --input UCAC4 --limit 23.4 --step 0.1)
   rm -rf zone_copies
   target "ucac4: step 0.1 <= 2 x cp of the zone files" "$t_u" "$(times 2 "$t_ucp")" s "$u_ok"
@@ -397,9 +426,10 @@ echo "tavirconv-cli benchmark, $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores; cata
 echo "cli: $("$cli" --version 2>/dev/null | head -n 1 || true)"
 echo "timing: python perf_counter around each run (catalogues); $( ((use_hyperfine)) && hyperfine --version || echo 'a date loop') (bad inputs)   memory and minor page faults: GNU time %M %R"
 echo
-echo "All conversions: --limit 23.4.  Times in seconds, memory peak resident MiB, faults = minor page faults."
-printf '%-6s %9s %9s %8s %8s %6s %8s %6s %8s %8s %8s %8s %8s %9s\n' catalogue "file MiB" lines cp "step 25" "/cp" \
-  "step 0.1" "/25" "by round" "RSS 25" "RSS 0.1" "faults25" "faults.1" stars
+echo "All conversions: --limit 23.4.  Times in seconds, memory peak resident MiB, faults = minor page faults,"
+echo "ns/line = CPU time (user and system, all threads) of step 25 by line of the file."
+printf '%-6s %9s %9s %8s %8s %6s %8s %6s %8s %8s %8s %8s %8s %9s %7s\n' catalogue "file MiB" lines cp "step 25" "/cp" \
+  "step 0.1" "/25" "by round" "RSS 25" "RSS 0.1" "faults25" "faults.1" stars "ns/line"
 printf '%s\n' "${table[@]}"
 if ((${#bad[@]})); then
   echo
@@ -412,8 +442,10 @@ echo "An empty catalogue, --catalogue sao --limit 23.4 --step 25 against cp of a
 printf '%-6s %8s %8s %8s %8s %8s\n' run cp "step 25" extra "RSS MiB" faults
 echo "$empty_row"
 echo
-echo "Tycho-2 gzip parts, --limit 23.4 --step 25 against zcat of them to /dev/null (medians of $runs rounds in turn):"
-printf '%-6s %9s %8s %8s %6s %8s %9s\n' run "gz MiB" zcat "step 25" "/zcat" "RSS MiB" stars
+echo "The Tycho-size catalogue gzip'd as one file, and Tycho-2's gzip parts, --limit 23.4 --step 25 against zcat"
+echo "of them to /dev/null (medians of $runs rounds in turn):"
+printf '%-9s %9s %8s %8s %6s %8s %9s\n' run "gz MiB" zcat "step 25" "/zcat" "RSS MiB" stars
+echo "$one_gz_row"
 echo "$gz_row"
 if ((${#baseline_rows[@]})); then
   echo

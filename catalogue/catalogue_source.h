@@ -33,6 +33,9 @@ public:
     // catalogue) have been read so far: how far the reading has come.
     std::uint64_t bytes_read() const { return bytes_read_; }
 
+    // Whether the text is inflated as it is read; known once fill() ran.
+    bool compressed() const { return inflater_ != nullptr; }
+
 private:
     struct inflater;
 

@@ -14,8 +14,16 @@ inline constexpr std::uint8_t no_colour_class = 0xFF;
 // hundred-thousandths of a magnitude (a unit in which both catalogues' colours
 // are whole numbers, so that a colour on a class boundary is exactly on it):
 // O below -0.31, B below -0.02, A below 0.30, F below 0.58, G below 0.81,
-// K below 1.40, M from 1.40.
-std::uint8_t colour_class(std::int64_t b_minus_v);
+// K below 1.40, M from 1.40. Inline: every star of a catalogue takes one.
+constexpr std::uint8_t colour_class(std::int64_t b_minus_v) {
+    // The lower end of each class from B on; each one passed adds a letter
+    // value (O 0x00, B 0x10 ... M 0x60).
+    constexpr std::int64_t class_starts[] = {-31000, -2000, 30000, 58000, 81000, 140000};
+    constexpr unsigned blank_second_character = 0x0F;
+    unsigned letters = 0;
+    for (const std::int64_t start : class_starts) letters += b_minus_v >= start;
+    return static_cast<std::uint8_t>(letters * 0x10 + blank_second_character);
+}
 
 // Divides, rounding to the nearest whole number and halves to the even one;
 // `divisor` is positive. Inline, so that a constant divisor becomes a

@@ -39,11 +39,11 @@ double digits_value(std::string_view digits) {
     return v;
 }
 
-// A text as a plain field, read from a copy that has the eight bytes
+// A text as a plain field, read from a copy that has the bytes
 // read_plain_number reads.
 bool read_plain_text(std::string_view text, plain_number& n) {
     if (text.empty() || text.size() > plain_width_limit) return false;
-    char field[plain_width_limit] = {};
+    char field[plain_read_bytes] = {};
     std::memcpy(field, text.data(), text.size());
     return read_plain_number(field, text.size(), n);
 }
@@ -58,8 +58,7 @@ real_conversion convert_real_field(std::string_view text) {
 
 integer_conversion convert_integer_field(std::string_view text) {
     plain_number n;
-    // Eight digits at most: always within the 32-bit range.
-    if (read_plain_text(text, n) && !n.point) {
+    if (read_plain_text(text, n) && !n.point && n.digits <= std::numeric_limits<std::int32_t>::max()) {
         const auto v = static_cast<std::int32_t>(n.digits);
         return {n.negative ? -v : v, true};
     }

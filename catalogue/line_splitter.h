@@ -16,19 +16,33 @@
 
 namespace tavirconv {
 
-// The first CR, LF or (when `nul_too`) NUL in [p, end), or end. One pass
-// over the bytes finds all three.
+// The first CR, LF or (when `nul_too`) NUL in [p, end), or end. Every one of
+// them is a byte of at most 13 (CR), and 32 bytes with none (most of a line)
+// are passed over with one test; only a block with such a byte is looked at
+// for the three.
 template <bool nul_too = true>
 inline const char* find_line_end(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i nul = _mm_setzero_si128();
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i thirteen = _mm_set1_epi8(13);
+    const auto breaks = [&](__m128i v) {
         __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
         if constexpr (nul_too) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, nul));
-        if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    const auto low = [&](__m128i v) { return _mm_cmpeq_epi8(_mm_min_epu8(v, thirteen), v); };
+    for (; end - p >= 32; p += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(low(a), low(b))) == 0) continue;
+        if (const unsigned m = breaks(a)) return p + __builtin_ctz(m);
+        if (const unsigned m = breaks(b)) return p + 16 + __builtin_ctz(m);
+    }
+    for (; end - p >= 16; p += 16) {
+        const unsigned m = breaks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (m != 0) return p + __builtin_ctz(m);
     }
 #endif
     for (; p < end; ++p)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -89,7 +90,7 @@ const sixtieths sixtieth;
 // where there are no decimals, as is usual in whole-number fields.
 inline double value_of(const plain_number& n) {
     if (n.decimals != 0) return plain_value(n);
-    const auto v = static_cast<double>(n.digits);
+    const auto v = static_cast<double>(static_cast<std::int64_t>(n.digits));
     return n.negative ? -v : v;
 }
 
@@ -115,9 +116,12 @@ constexpr std::size_t window_step = 32;
 constexpr std::size_t windows = 2;
 constexpr std::size_t line_bytes = window_step * (windows - 1) + 64;
 
+// The bytes read at a field's start: its digits are joined in eight bytes.
+constexpr std::size_t field_bytes = 8;
+
 // The window that holds a field with the eight bytes read at its start,
 // and where in it the field starts.
-constexpr std::size_t window_of(const column_field& f) { return f.column - 1 + plain_width_limit <= 64 ? 0 : 1; }
+constexpr std::size_t window_of(const column_field& f) { return f.column - 1 + field_bytes <= 64 ? 0 : 1; }
 constexpr std::size_t offset_of(const column_field& f) { return f.column - 1 - window_step * window_of(f); }
 
 // What the plain reading needs of a layout, worked out once: the bits of
@@ -131,10 +135,10 @@ struct plain_layout {
         std::size_t end = 0;
         for (auto field : numeric_fields) {
             const column_field& f = l.*field;
-            fits = fits && f.width >= 1 && f.width <= plain_width_limit &&
-                   f.column - 1 + plain_width_limit <= line_bytes;
+            fits = fits && f.width >= 1 && f.width <= field_bytes &&
+                   f.column - 1 + field_bytes <= line_bytes;
             if (!fits) return;
-            end = std::max(end, f.column - 1 + plain_width_limit);
+            end = std::max(end, f.column - 1 + field_bytes);
             const std::size_t w = window_of(f), at = offset_of(f);
             fields[w] |= ((std::uint64_t{1} << f.width) - 1) << at;
             firsts[w] |= std::uint64_t{1} << at;
@@ -153,46 +157,51 @@ struct byte_classes {
                   minus[windows] = {};
 };
 
+// Adds block `k` of the line (16 bytes) to the windows that hold it: window
+// w holds blocks 2w to 2w + 3.
+template <std::size_t k>
+inline void classify_block(const char* p, byte_classes& c) {
+    unsigned blank = 0, digit = 0, point = 0, sign = 0, minus = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * block));
+    const auto bits = [](__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); };
+    const __m128i value = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    digit = bits(_mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value));
+    blank = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    point = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    const __m128i is_minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
+    minus = bits(is_minus);
+    sign = bits(_mm_or_si128(is_minus, _mm_cmpeq_epi8(v, _mm_set1_epi8('+'))));
+#else
+    for (std::size_t i = 0; i < block; ++i) {
+        const unsigned bit = 1u << i;
+        const char ch = p[k * block + i];
+        if (ch >= '0' && ch <= '9') digit |= bit;
+        if (ch == ' ') blank |= bit;
+        if (ch == '.') point |= bit;
+        if (ch == '-') minus |= bit;
+        if (ch == '-' || ch == '+') sign |= bit;
+    }
+#endif
+    constexpr std::size_t per_step = window_step / block;
+    for (std::size_t w = 0; w < windows; ++w) {
+        if (k < w * per_step || k >= w * per_step + 64 / block) continue;
+        const unsigned shift = static_cast<unsigned>(block * (k - w * per_step));
+        c.blank[w] |= std::uint64_t{blank} << shift;
+        c.digit[w] |= std::uint64_t{digit} << shift;
+        c.point[w] |= std::uint64_t{point} << shift;
+        c.sign[w] |= std::uint64_t{sign} << shift;
+        c.minus[w] |= std::uint64_t{minus} << shift;
+    }
+}
+
 template <std::size_t blocks>
 byte_classes classify(const char* p) {
-    std::uint16_t blank[line_bytes / block] = {}, digit[line_bytes / block] = {}, point[line_bytes / block] = {},
-                  sign[line_bytes / block] = {}, minus[line_bytes / block] = {};
-    for (std::size_t k = 0; k < blocks; ++k) {
-#if defined(__SSE2__)
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * block));
-        const auto bits = [](__m128i hits) { return static_cast<std::uint16_t>(_mm_movemask_epi8(hits)); };
-        const __m128i value = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        digit[k] = bits(_mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value));
-        blank[k] = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-        point[k] = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-        const __m128i is_minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
-        minus[k] = bits(is_minus);
-        sign[k] = bits(_mm_or_si128(is_minus, _mm_cmpeq_epi8(v, _mm_set1_epi8('+'))));
-#else
-        for (std::size_t i = 0; i < block; ++i) {
-            const auto bit = static_cast<std::uint16_t>(1u << i);
-            const char ch = p[k * block + i];
-            if (ch >= '0' && ch <= '9') digit[k] |= bit;
-            if (ch == ' ') blank[k] |= bit;
-            if (ch == '.') point[k] |= bit;
-            if (ch == '-') minus[k] |= bit;
-            if (ch == '-' || ch == '+') sign[k] |= bit;
-        }
-#endif
-    }
-    const auto window = [](const std::uint16_t* m, std::size_t w) {
-        const std::size_t k = w * window_step / block;
-        return std::uint64_t{m[k]} | std::uint64_t{m[k + 1]} << 16 | std::uint64_t{m[k + 2]} << 32 |
-               std::uint64_t{m[k + 3]} << 48;
-    };
+    static_assert(blocks * block <= line_bytes);
     byte_classes c;
-    for (std::size_t w = 0; w < windows; ++w) {
-        c.blank[w] = window(blank, w);
-        c.digit[w] = window(digit, w);
-        c.point[w] = window(point, w);
-        c.sign[w] = window(sign, w);
-        c.minus[w] = window(minus, w);
-    }
+    [&]<std::size_t... k>(std::index_sequence<k...>) {
+        (classify_block<k>(p, c), ...);
+    }(std::make_index_sequence<blocks>{});
     return c;
 }
 
@@ -229,12 +238,26 @@ unsigned plain_field_of(const char* p, const byte_classes& c, plain_number& out)
     // first digit or point (blanks and the sign) is cleared.
     const auto start = static_cast<unsigned>(__builtin_ctz(digits_or_point));
     x &= 0x0F0F0F0F0F0F0F0Fu & (~std::uint64_t{0} << (8 * start));
-    const auto at = static_cast<unsigned>(__builtin_ctz(point | (1u << width)));
-    const unsigned end = width - (point != 0);
-    out.digits = plain_digits(x, at, end);
-    out.decimals = end - at;
     out.negative = (static_cast<unsigned>(c.minus[w] >> offset) & all) != 0;
     out.point = point != 0;
+    if (point == 0) {
+        // A whole number, as the catalogue number, hours, minutes and
+        // degrees nearly always are: its digits end the field, and the bytes
+        // after it are shifted out.
+        if constexpr (width == 1) {
+            out.digits = x & 0xFF;
+        } else if constexpr (width == 2) {
+            out.digits = (x & 0xFF) * 10 + ((x >> 8) & 0xFF);
+        } else {
+            out.digits = eight_digits(x << (8 * (8 - width)));
+        }
+        out.decimals = 0;
+        return 0;
+    }
+    const auto at = static_cast<unsigned>(__builtin_ctz(point));
+    const unsigned end = width - 1;
+    out.digits = plain_digits(x, at, end);
+    out.decimals = end - at;
     return point & (point - 1);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "catalogue/arithmetic.h"
@@ -29,6 +30,17 @@ struct star_line_reading {
     // the line converted.
     const column_field* failed_field = nullptr;
 };
+
+// Whether two readings are the same bit for bit, positions included (a
+// zero's sign too): how a shortcut is held to the reading it stands in for.
+inline bool same_reading(const star_line_reading& a, const star_line_reading& b) {
+    return a.failed_field == b.failed_field && a.fault == b.fault && a.fault_after_class == b.fault_after_class &&
+           a.spectral.class_code == b.spectral.class_code && a.spectral.letter_unknown == b.spectral.letter_unknown &&
+           a.spectral.letter == b.spectral.letter && a.star.magnitude_tenths == b.star.magnitude_tenths &&
+           a.star.class_code == b.star.class_code && a.star.catalogue_number == b.star.catalogue_number &&
+           std::memcmp(&a.star.ra, &b.star.ra, sizeof a.star.ra) == 0 &&
+           std::memcmp(&a.star.dec, &b.star.dec, sizeof a.star.dec) == 0;
+}
 
 // Reads a line that is a star line of `layout`, carrying the position to
 // `epoch`.

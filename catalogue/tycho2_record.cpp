@@ -1,7 +1,12 @@
 #include "catalogue/tycho2_record.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "catalogue/colour_class.h"
 #include "catalogue/field_conversion.h"
@@ -33,6 +38,48 @@ bool right_length(std::string_view line, tycho2_kind kind) {
 bool separators_in_place(std::string_view line, tycho2_kind kind) {
     return kind == tycho2_kind::main ? separators_in_place(line, main_separators)
                                      : separators_in_place(line, supplement_separators);
+}
+
+// The separators of a kind as bits of 16-byte blocks of a record of at least
+// `length` bytes: the blocks follow each other, and the last one ends at the
+// record's end, so that every separator lies in one of them.
+struct separator_blocks {
+    std::size_t count = 0;
+    std::array<std::size_t, 16> at{};
+    std::array<unsigned, 16> bits{};
+};
+
+template <std::size_t N>
+constexpr separator_blocks blocks_of(const std::size_t (&columns)[N], std::size_t length) {
+    separator_blocks b;
+    for (std::size_t at = 0; at < length; at += 16) {
+        const std::size_t start = std::min(at, length - 16);
+        b.at[b.count] = start;
+        for (std::size_t c : columns)
+            if (c - 1 >= start && c - 1 < start + 16) b.bits[b.count] |= 1u << (c - 1 - start);
+        ++b.count;
+    }
+    return b;
+}
+
+constexpr separator_blocks main_blocks = blocks_of(main_separators, tycho2_main_length);
+constexpr separator_blocks supplement_blocks = blocks_of(supplement_separators, tycho2_supplement_shortest);
+
+// separators_in_place for a record of the right length, 16 bytes at a time.
+template <tycho2_kind kind>
+bool separators_in_place_at_once(std::string_view line) {
+#if defined(__SSE2__)
+    constexpr const separator_blocks& b = kind == tycho2_kind::main ? main_blocks : supplement_blocks;
+    const __m128i bar = _mm_set1_epi8('|');
+    unsigned missing = 0;
+    for (std::size_t k = 0; k < b.count; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + b.at[k]));
+        missing |= b.bits[k] & ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bar)));
+    }
+    return missing == 0;
+#else
+    return separators_in_place(line, kind);
+#endif
 }
 
 // The fields read, with the names a report of a rejected record gives them.
@@ -72,6 +119,12 @@ bool blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
+// Reads the fields of a record. With `shortcuts`, a field is read in place
+// as a plain field where it is one (convert_real_field), and a magnitude of
+// at most three decimals is its digits in thousandths; without, every field
+// goes through the general conversion and every magnitude is rounded from
+// its product: what the shortcuts must equal.
+template <bool shortcuts>
 class record_reader {
 public:
     record_reader(std::string_view line, star_line_reading& out) : line_(line), out_(out) {}
@@ -87,18 +140,29 @@ public:
     // A field that may be blank: false when it is, `v` untouched.
     bool optional_number(const column_field& field, double low, double high, double& v) {
         const std::string_view text = field.in(line_);
-        const real_conversion c = convert_real_field(text);
-        // Most fields hold a number: only one that fails is looked at again.
-        if (!c.ok && blank(text)) return false;
-        if (!c.ok || c.fault != fp_fault::none || !(c.value >= low && c.value <= high)) {
-            fail(field);
-            return false;
-        }
-        v = c.value;
-        return true;
+        const real_conversion c =
+            shortcuts ? convert_real_field(text, readable_from(field)) : convert_real_field_general(text);
+        return take(field, c, low, high, v);
     }
     // A magnitude field in whole thousandths, if it is given.
     std::optional<std::int64_t> magnitude(const column_field& field) {
+        if constexpr (shortcuts) {
+            // The double nearest to N / 10^k, k at most 3, is within 2^-53
+            // of it relatively; times 1000 (exact in extended precision: 53
+            // bits by 10) it is M = N 10^(3 - k) within |M| 2^-53, far less
+            // than a half for the |M| <= 100 000 that the range admits. So
+            // the rounded product is M, the whole number the digits make.
+            plain_number n;
+            const std::string_view text = field.in(line_);
+            if (readable_from(field) >= plain_read_bytes && !text.empty() &&
+                read_plain_number(text.data(), text.size(), n) && n.decimals <= 3) {
+                double v = 0;
+                if (!take(field, {plain_value(n), true, fp_fault::none}, -largest_magnitude, largest_magnitude, v))
+                    return std::nullopt;
+                const auto thousandths = static_cast<std::int64_t>(n.digits) * thousandths_per_unit[n.decimals];
+                return n.negative ? -thousandths : thousandths;
+            }
+        }
         double v = 0;
         if (!optional_number(field, -largest_magnitude, largest_magnitude, v)) return std::nullopt;
         fp_fault ignored = fp_fault::none;  // within +-100 000
@@ -110,6 +174,25 @@ public:
     }
 
 private:
+    static constexpr std::int64_t thousandths_per_unit[] = {1000, 100, 10, 1};
+
+    // The bytes of the line from the field's start on.
+    std::size_t readable_from(const column_field& field) const {
+        return field.column - 1 < line_.size() ? line_.size() - (field.column - 1) : 0;
+    }
+    // A field's conversion, that must give a number from `low` to `high`
+    // unless the field is blank.
+    bool take(const column_field& field, const real_conversion& c, double low, double high, double& v) {
+        // Most fields hold a number: only one that fails is looked at again.
+        if (!c.ok && blank(field.in(line_))) return false;
+        if (!c.ok || c.fault != fp_fault::none || !(c.value >= low && c.value <= high)) {
+            fail(field);
+            return false;
+        }
+        v = c.value;
+        return true;
+    }
+
     std::string_view line_;
     star_line_reading& out_;
 };
@@ -117,8 +200,8 @@ private:
 // V and the class from the magnitudes in thousandths, exactly:
 //   V x 10 = (VT - 0.090 (BT - VT)) x 10 = (100 VT - 9 (BT - VT)) / 10000
 //   B - V = 0.850 (BT - VT), in hundred-thousandths 85 (BT - VT).
-void take_magnitudes(std::optional<std::int64_t> bt, std::optional<std::int64_t> vt, record_reader& r,
-                     catalogue_star& star) {
+// False when there is no magnitude.
+bool take_magnitudes(std::optional<std::int64_t> bt, std::optional<std::int64_t> vt, catalogue_star& star) {
     star.class_code = no_colour_class;
     if (bt && vt) {
         star.magnitude_tenths =
@@ -127,8 +210,9 @@ void take_magnitudes(std::optional<std::int64_t> bt, std::optional<std::int64_t>
     } else if (vt || bt) {
         star.magnitude_tenths = static_cast<std::int32_t>(divide_rounding_half_even(vt ? *vt : *bt, 100));
     } else {
-        r.fail(no_magnitude);
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -139,7 +223,10 @@ std::optional<tycho2_kind> tycho2_kind_of(std::string_view line) {
     return std::nullopt;
 }
 
-star_line_reading read_tycho2_record(std::string_view line, std::int32_t number, double epoch) {
+namespace {
+
+template <bool shortcuts>
+star_line_reading read_record(std::string_view line, std::int32_t number, double epoch) {
     const tycho2_kind kind = line.size() == tycho2_main_length || line.size() > tycho2_supplement_length
                                  ? tycho2_kind::main
                                  : tycho2_kind::supplement;
@@ -150,10 +237,12 @@ star_line_reading read_tycho2_record(std::string_view line, std::int32_t number,
     // There is no spectral lookup, so no diagnostic; an arithmetic error
     // comes where a layout's would after it.
     out.fault_after_class = true;
-    record_reader r(line, out);
+    record_reader<shortcuts> r(line, out);
     if (!right_length(line, kind)) {
         r.fail(record_length);
-    } else if (!separators_in_place(line, kind)) {
+    } else if (!(shortcuts ? (kind == tycho2_kind::main ? separators_in_place_at_once<tycho2_kind::main>(line)
+                                                       : separators_in_place_at_once<tycho2_kind::supplement>(line))
+                           : separators_in_place(line, kind))) {
         r.fail(separators);
     }
     if (r.failed()) {
@@ -178,7 +267,7 @@ star_line_reading read_tycho2_record(std::string_view line, std::int32_t number,
         }
         const auto bt = r.magnitude(f::bt);
         const auto vt = r.magnitude(f::vt);
-        if (!r.failed()) take_magnitudes(bt, vt, r, star);
+        if (!r.failed() && !take_magnitudes(bt, vt, star)) r.fail(no_magnitude);
     } else {
         namespace f = supplement_record;
         ra = r.number(f::ra, 0, 360);
@@ -189,11 +278,11 @@ star_line_reading read_tycho2_record(std::string_view line, std::int32_t number,
         if (r.flag(f::mflag) == 'H') {
             // Hp stands in the VT columns, and there is no BT.
             const auto hp = r.magnitude(f::hp);
-            if (!r.failed()) take_magnitudes(std::nullopt, hp, r, star);
+            if (!r.failed() && !take_magnitudes(std::nullopt, hp, star)) r.fail(no_magnitude);
         } else {
             const auto bt = r.magnitude(f::bt);
             const auto vt = r.magnitude(f::vt);
-            if (!r.failed()) take_magnitudes(bt, vt, r, star);
+            if (!r.failed() && !take_magnitudes(bt, vt, star)) r.fail(no_magnitude);
         }
     }
     if (r.failed()) {
@@ -205,6 +294,109 @@ star_line_reading read_tycho2_record(std::string_view line, std::int32_t number,
     star.ra = p.ra;
     star.dec = p.dec;
     return out;
+}
+
+// The reading of a record whose fields are all plain or blank, within their
+// ranges, with at least one magnitude of at most three decimals: nearly
+// every record. Each field is read in place, its columns constants. False
+// for any other record, which the reading above takes whole, so that what
+// it reports (the first field that fails) stays its own.
+class plain_record {
+public:
+    explicit plain_record(const char* p) : p_(p) {}
+
+    template <const column_field& field>
+    [[gnu::always_inline]] bool number(double low, double high, double& v) const {
+        plain_number n;
+        if (read_plain_field(p_ + field.column - 1, field.width, n) != field_form::plain) return false;
+        v = plain_value(n);
+        return v >= low && v <= high;
+    }
+    // A field that may be blank, which leaves `v` as it is.
+    template <const column_field& field>
+    [[gnu::always_inline]] bool optional_number(double low, double high, double& v) const {
+        plain_number n;
+        const field_form form = read_plain_field(p_ + field.column - 1, field.width, n);
+        if (form == field_form::blank) return true;
+        if (form != field_form::plain) return false;
+        v = plain_value(n);
+        return v >= low && v <= high;
+    }
+    // A magnitude in thousandths, or none for a blank field; as the general
+    // record_reader's shortcut takes it.
+    template <const column_field& field>
+    bool magnitude(std::optional<std::int64_t>& thousandths) const {
+        constexpr std::int64_t per_unit[] = {1000, 100, 10, 1};
+        plain_number n;
+        const field_form form = read_plain_field(p_ + field.column - 1, field.width, n);
+        if (form == field_form::blank) return true;
+        if (form != field_form::plain || n.decimals > 3) return false;
+        const double v = plain_value(n);
+        if (!(v >= -largest_magnitude && v <= largest_magnitude)) return false;
+        const auto t = static_cast<std::int64_t>(n.digits) * per_unit[n.decimals];
+        thousandths = n.negative ? -t : t;
+        return true;
+    }
+
+private:
+    const char* p_;
+};
+
+bool read_plain_record(std::string_view line, double epoch, star_line_reading& out) {
+    double ra = 0, dec = 0, pm_ra = 0, pm_dec = 0;
+    extended years = 0;
+    std::optional<std::int64_t> bt, vt;
+    const plain_record r(line.data());
+    if (line.size() == tycho2_main_length) {
+        namespace f = main_record;
+        if (!separators_in_place_at_once<tycho2_kind::main>(line)) return false;
+        if (line[f::pflag.column - 1] == 'X') {
+            if (!r.number<f::observed_ra>(0, 360, ra) || !r.number<f::observed_dec>(-90, 90, dec)) return false;
+        } else {
+            if (!r.number<f::mean_ra>(0, 360, ra) || !r.number<f::mean_dec>(-90, 90, dec) ||
+                !r.optional_number<f::pm_ra>(-largest_motion, largest_motion, pm_ra) ||
+                !r.optional_number<f::pm_dec>(-largest_motion, largest_motion, pm_dec))
+                return false;
+            years = static_cast<extended>(epoch) - 2000;
+        }
+        if (!r.magnitude<f::bt>(bt) || !r.magnitude<f::vt>(vt)) return false;
+    } else if (line.size() >= tycho2_supplement_shortest && line.size() <= tycho2_supplement_length) {
+        namespace f = supplement_record;
+        if (!separators_in_place_at_once<tycho2_kind::supplement>(line)) return false;
+        if (!r.number<f::ra>(0, 360, ra) || !r.number<f::dec>(-90, 90, dec) ||
+            !r.optional_number<f::pm_ra>(-largest_motion, largest_motion, pm_ra) ||
+            !r.optional_number<f::pm_dec>(-largest_motion, largest_motion, pm_dec))
+            return false;
+        years = static_cast<extended>(epoch) - 1991.25L;
+        if (line[f::mflag.column - 1] == 'H') {
+            if (!r.magnitude<f::hp>(vt)) return false;
+        } else if (!r.magnitude<f::bt>(bt) || !r.magnitude<f::vt>(vt)) {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    catalogue_star& star = out.star;
+    if (!take_magnitudes(bt, vt, star)) return false;
+    const sky_position p = carry_by_proper_motion(ra, dec, pm_ra, pm_dec, years, out.fault);
+    star.ra = p.ra;
+    star.dec = p.dec;
+    return true;
+}
+
+}  // namespace
+
+star_line_reading read_tycho2_record(std::string_view line, std::int32_t number, double epoch) {
+    star_line_reading out;
+    out.star.catalogue_number = number;
+    out.star.class_code = no_colour_class;
+    out.fault_after_class = true;
+    if (read_plain_record(line, epoch, out)) return out;
+    return read_record<true>(line, number, epoch);
+}
+
+star_line_reading read_tycho2_record_general(std::string_view line, std::int32_t number, double epoch) {
+    return read_record<false>(line, number, epoch);
 }
 
 }  // namespace tavirconv

@@ -32,4 +32,9 @@ std::optional<tycho2_kind> tycho2_kind_of(std::string_view line);
 // failed_field naming why).
 star_line_reading read_tycho2_record(std::string_view line, std::int32_t number, double epoch);
 
+// The same reading, every field through the general conversion and every
+// magnitude rounded from its extended product: what read_tycho2_record must
+// equal, kept apart so that tests can compare them.
+star_line_reading read_tycho2_record_general(std::string_view line, std::int32_t number, double epoch);
+
 }  // namespace tavirconv

@@ -75,7 +75,8 @@ constexpr double dec_code_per_radian = static_cast<double>(8388607 / half_pi);
 star_record encode_star(const catalogue_star& star, fp_fault& fault) {
     const double dec = star.dec;
     if (dec >= -half_pi && dec <= half_pi) {
-        const double ra = normalise_angle(star.ra);
+        // Nearly every angle is in range already.
+        const double ra = star.ra >= 0 && star.ra <= two_pi ? star.ra : normalise_angle(star.ra);
         std::int64_t ra_code = 0;
         std::int64_t dec_code = 0;
         if (clearly_nearest(ra * ra_code_per_radian, ra_code) && clearly_nearest(dec * dec_code_per_radian, dec_code)) {

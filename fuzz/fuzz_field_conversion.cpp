@@ -5,7 +5,7 @@
 // std::to_chars text. The shortcut for plain fields must give, bit for bit,
 // what the general conversion gives: on the input, and on the input's bytes
 // taken as characters of plain fields (blank, sign, digit, point), in fields
-// of up to eight characters one after another.
+// of up to 16 characters one after another, read from a copy and in place.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -164,6 +164,11 @@ void check_shortcut(std::string_view text) {
     const real_conversion fast = convert_real_field(text);
     const real_conversion general = convert_real_field_general(text);
     FUZZ_CHECK(fast.ok == general.ok && fast.fault == general.fault && same_bits(fast.value, general.value));
+    // In place, as a line's field is read, with bytes after it.
+    std::string in_line(text);
+    in_line.append(plain_read_bytes, '5');
+    const real_conversion in_place = convert_real_field(std::string_view(in_line).substr(0, text.size()), in_line.size());
+    FUZZ_CHECK(in_place.ok == general.ok && in_place.fault == general.fault && same_bits(in_place.value, general.value));
     const integer_conversion fast_integer = convert_integer_field(text);
     const integer_conversion general_integer = convert_integer_field_general(text);
     FUZZ_CHECK(fast_integer.ok == general_integer.ok);
@@ -177,11 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_real(text);
     check_integer(text);
     check_shortcut(text);
-    // The first byte sets the width of the fields (1 to 8) that the rest is
+    // The first byte sets the width of the fields (1 to 16) that the rest is
     // cut into; each byte is mapped onto the characters of plain fields.
     if (size > 1) {
         static constexpr char plain_characters[] = " +-.0123456789 .";
-        const std::size_t width = data[0] % 8 + 1;
+        const std::size_t width = data[0] % 16 + 1;
         std::string fields(size - 1, ' ');
         for (std::size_t i = 1; i < size; ++i) fields[i - 1] = plain_characters[data[i] % 16];
         for (std::size_t at = 0; at < fields.size(); at += width) {

@@ -5,7 +5,8 @@
 // a year from 1000 to 7553.
 //
 // The parser must not read past the line (it gets a block of the line's own
-// size), must give the same bits when read again, and must keep its contract:
+// size), must give the same bits when read again and as the general reading
+// (every field through the general conversion), and must keep its contract:
 // a rejected record has magnitude 999 and names a field; an accepted one has
 // a main or a supplement record's length with its separators, a magnitude a
 // Tycho-2 field can give, the class of a colour or none, its number, no
@@ -25,14 +26,6 @@ namespace {
 
 bool is_colour_class(std::uint8_t code) { return code == 0xFF || ((code & 0x0F) == 0x0F && code <= 0x6F); }
 
-bool same(const star_line_reading& a, const star_line_reading& b) {
-    return a.failed_field == b.failed_field && a.fault == b.fault &&
-           a.star.magnitude_tenths == b.star.magnitude_tenths && a.star.class_code == b.star.class_code &&
-           a.star.catalogue_number == b.star.catalogue_number &&
-           std::memcmp(&a.star.ra, &b.star.ra, sizeof a.star.ra) == 0 &&
-           std::memcmp(&a.star.dec, &b.star.dec, sizeof a.star.dec) == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line(own.get(), rest.size());
 
     const star_line_reading r = read_tycho2_record(line, number, epoch);
-    FUZZ_CHECK(same(r, read_tycho2_record(line, number, epoch)));
+    FUZZ_CHECK(same_reading(r, read_tycho2_record(line, number, epoch)));
+    FUZZ_CHECK(same_reading(r, read_tycho2_record_general(line, number, epoch)));
     FUZZ_CHECK(!r.spectral.letter_unknown);
     FUZZ_CHECK(r.star.catalogue_number == number);
     if (r.failed_field != nullptr) {

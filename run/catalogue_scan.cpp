@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -65,7 +66,7 @@ struct chunk {
     bool ended_by_nul = false;
     bool ended_by_fault = false;
     // Indices in the events and faults count the chunk's own kept stars.
-    std::vector<star_record> stars;    // in line order
+    std::vector<star_record> stars;    // in line order, until grouped
     std::vector<std::uint8_t> bands;   // each one's band
     std::vector<star_record> grouped;  // by band, each band's in line order
     // Where each band's records start in `grouped`, and their end.
@@ -161,6 +162,8 @@ public:
     scan_result run() {
         work(true);
         for (std::thread& t : helpers_) t.join();
+        // No thread that could start one is left.
+        for (std::thread& t : readers_) t.join();
         return {error_, failed_name_, format_};
     }
 
@@ -175,13 +178,17 @@ private:
         input_format format = input_format::automatic;
         bool started = false;  // its first chunk is read
         bool busy = false;     // a thread reads from it now
+        // A thread of its own reads it ahead, chunk after chunk: a
+        // compressed file, whose inflating takes longer than converting.
+        bool read_ahead = false;
         std::int64_t chunks = 0;
         std::int64_t records_read = 0;
         std::uint64_t bytes = 0;  // of the file itself, read so far
     };
 
     void work(bool reporting);
-    chunk* take_next();
+    chunk* take_next(open_file* own = nullptr);
+    void read_ahead(open_file& f);
     open_file* readable_file();
     bool open_next_file();
     void close_file(const open_file& f);
@@ -218,12 +225,16 @@ private:
     large_buffer chunk_memory_;
     // Started once the catalogue proves longer than one chunk.
     std::vector<std::thread> helpers_;
+    // One for each compressed file that is read ahead.
+    std::vector<std::thread> readers_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<text_buffer> buffers_;
     // Chunks read, being converted, or converted and waiting to be merged.
     std::vector<std::unique_ptr<chunk>> chunks_;
+    // Chunks read ahead and waiting to be converted, in the order read.
+    std::deque<chunk*> ready_;
     std::size_t chunks_in_use_ = 0;
     bool input_done_ = false;
     int error_ = 0;
@@ -302,7 +313,7 @@ void scan::close_file(const open_file& f) {
 // room for it.
 scan::open_file* scan::readable_file() {
     for (const auto& f : open_files_)
-        if (!f->busy) return f.get();
+        if (!f->busy && !f->read_ahead) return f.get();
     const bool side_by_side = format_ == input_format::tycho2 || format_ == input_format::ucac4;
     const std::size_t room = side_by_side ? threads_ : 1;
     if (open_files_.size() >= room || next_file_ >= input_.files.size()) return nullptr;
@@ -355,18 +366,23 @@ bool scan::take_first_chunk(open_file& f, const chunk& c) {
 // converted chunks wait for it to be merged.
 constexpr std::size_t chunks_ahead = 64;
 
-chunk* scan::take_next() {
+// The next chunk to convert: one read ahead, or else one read now from a
+// file that no thread reads. With `own`, the next chunk of that file, for the
+// thread that reads it ahead; nullptr once it is read to its end (and
+// closed) or the reading stops.
+chunk* scan::take_next(open_file* own) {
     std::unique_lock lock(mutex_);
     for (;;) {
         open_file* f = nullptr;
         text_buffer* b = nullptr;
         changed_.wait(lock, [&] {
             if (input_done_) return true;
-            f = readable_file();
+            if (own == nullptr && !ready_.empty()) return true;
+            f = own != nullptr ? (own->busy ? nullptr : own) : readable_file();
             if (input_done_) return true;
             if (f == nullptr) {
-                // Every file is read.
-                if (open_files_.empty() && next_file_ >= input_.files.size()) input_done_ = true;
+                // Every file is read, and every chunk read ahead is taken.
+                if (open_files_.empty() && next_file_ >= input_.files.size() && ready_.empty()) input_done_ = true;
                 return input_done_;
             }
             const bool first = f == open_files_.front().get();
@@ -377,6 +393,11 @@ chunk* scan::take_next() {
         if (input_done_) {
             changed_.notify_all();
             return nullptr;
+        }
+        if (own == nullptr && !ready_.empty()) {
+            chunk* c = ready_.front();
+            ready_.pop_front();
+            return c;
         }
 
         // Read outside the lock: other files are read, other chunks
@@ -425,6 +446,8 @@ chunk* scan::take_next() {
                     fail(out_of_memory_error());
                 }
             }
+            // Its file is closed, or the reading stops.
+            if (f == own) return nullptr;
             continue;
         }
         std::uint64_t read = bytes_of_files_done_;
@@ -443,6 +466,17 @@ chunk* scan::take_next() {
         if (is_layout(c.format) && header_lines_seen_ < first_examined_line && c.job != chunk::work::drop) {
             c.header_lines = count_lines(c.buffer, c.size, first_examined_line - header_lines_seen_);
             header_lines_seen_ += c.header_lines;
+        }
+        const bool file_goes_on = (f->lines && !f->lines->at_end()) || (f->records && !f->records->at_end());
+        if (own == nullptr && threads_ > 1 && file_goes_on && !f->read_ahead && f->source->compressed()) {
+            // From its second chunk on, a compressed file is inflated by a
+            // thread of its own while the others convert.
+            f->read_ahead = true;
+            try {
+                readers_.emplace_back([this, f] { read_ahead(*f); });
+            } catch (const std::system_error&) {
+                f->read_ahead = false;
+            }
         }
         if (!helpers_started_ && (next_file_ < input_.files.size() || (f->lines && !f->lines->at_end()) ||
                                   (f->records && !f->records->at_end()))) {
@@ -489,6 +523,7 @@ void scan::convert(chunk& c) const {
     c.lines = 0;
     c.ended_by_nul = c.ended_by_fault = false;
     c.stars.clear();
+    c.grouped.clear();
     c.bands.clear();
     c.events.clear();
     c.encode_faults.clear();
@@ -550,9 +585,18 @@ void scan::group_by_band(chunk& c) const {
     starts.assign(bands_.count() + 1, 0);
     for (const std::uint8_t band : c.bands) ++starts[band + 1];
     for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    // All in one band, as at a large step nearly every chunk is: line
+    // order is band order, and the records are taken as they are.
+    const std::size_t kept = c.stars.size();
+    const auto first_band = std::find_if(starts.begin(), starts.end(), [](std::uint32_t s) { return s != 0; });
+    if (first_band == starts.end() || *first_band == kept) {
+        c.grouped.swap(c.stars);
+        c.stars.clear();
+        return;
+    }
     c.next.assign(starts.begin(), starts.end() - 1);
-    c.grouped.resize(c.stars.size());
-    for (std::size_t i = 0; i < c.stars.size(); ++i) c.grouped[c.next[c.bands[i]]++] = c.stars[i];
+    c.grouped.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) c.grouped[c.next[c.bands[i]]++] = c.stars[i];
 }
 
 void scan::merge(chunk& c) {
@@ -571,7 +615,7 @@ void scan::merge(chunk& c) {
         if (c.format == input_format::tycho2 && first_line > 0)
             for (star_record& r : c.grouped) add_to_number(r, static_cast<std::uint64_t>(first_line));
         const auto base = static_cast<std::uint32_t>(out_.stars.size());
-        if (!c.stars.empty()) {
+        if (!c.grouped.empty()) {
             out_.pieces.push_back({base, out_.events.size()});
             out_.band_starts.append(c.band_starts.data(), c.band_starts.size());
         }
@@ -633,6 +677,22 @@ void scan::report_progress() {
     last_percent_ = percent;
     last_report_ = now;
     progress_.report(percent);
+}
+
+void scan::read_ahead(open_file& f) {
+    for (;;) {
+        chunk* c = nullptr;
+        try {
+            c = take_next(&f);
+        } catch (const std::bad_alloc&) {
+            std::lock_guard lock(mutex_);
+            fail(out_of_memory_error());
+        }
+        std::lock_guard lock(mutex_);
+        if (c != nullptr) ready_.push_back(c);
+        changed_.notify_all();
+        if (c == nullptr) return;
+    }
 }
 
 // On every thread that converts, the caller's and the helpers'.

@@ -250,6 +250,7 @@ TEST_F(CatalogueStream, CompressedCatalogueConvertsAndABrokenOneKeepsTheOldDatab
     EXPECT_EQ(read_file("sao_tavr.dat"), plain);
 }
 
+<<<<<<< HEAD
 // Items in order across blocks, whatever the first block was sized for.
 TEST(BlockStore, KeepsItemsInOrderAcrossItsBlocks) {
     constexpr std::size_t block = large_buffer::large_page / sizeof(std::uint32_t);
@@ -271,6 +272,58 @@ TEST(BlockStore, KeepsItemsInOrderAcrossItsBlocks) {
         });
         EXPECT_TRUE(std::equal(pieces.begin(), pieces.end(), items.begin() + (block - 5)));
         EXPECT_EQ(pieces.size(), block + 10);
+=======
+
+// A compressed file is inflated ahead by a thread of its own while the others
+// convert: on any threads and chunks, in one member or several, it gives what
+// the plain text gives, rejected lines in order; cut short or corrupt part-way,
+// however far the inflating has run ahead, it is an error.
+TEST_F(CatalogueStream, CompressedFileReadAheadGivesWhatThePlainTextGives) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2000; ++i) {
+        star_fields f;
+        f.number = std::to_string(i + 1);
+        f.magnitude = std::to_string(i % 14) + "." + std::to_string(i % 10);
+        if (i % 97 == 5) f.dec_seconds = "bad";
+        lines.push_back(testing::sao_line(f));
+    }
+    const std::string text = testing::catalogue_text(lines);
+    const auto scan_of = [&](const std::string& name, std::size_t size, scan_setting setting) {
+        catalogue_input input;
+        input.files.push_back({name, false, input_format::automatic, size});
+        auto sink = std::make_unique<collecting_sink>();
+        auto scanned = std::make_unique<scanned_catalogue>();
+        const int error = scan_catalogue(input, input_format::sao, nullptr, 2016, band_groups(1.0, 23.4), setting,
+                                         sink.get(), {}, *scanned)
+                              .error;
+        std::vector<star_record> stars;
+        for (std::size_t i = 0; i < scanned->stars.size(); ++i) stars.push_back(scanned->stars[i]);
+        std::vector<std::uint8_t> bands;
+        for (std::size_t i = 0; i < scanned->bands.size(); ++i) bands.push_back(scanned->bands[i]);
+        return std::tuple{error, stars, bands, sink->lines};
+    };
+    write_file("plain.txt", text);
+
+    const std::string one = gzip(text);
+    const std::string members = gzip(text.substr(0, 70000)) + gzip("") + gzip(text.substr(70000));
+    write_file("one.gz", one);
+    write_file("members.gz", members);
+    write_file("short.gz", one.substr(0, one.size() * 3 / 4));
+    std::string corrupt = one;
+    corrupt[corrupt.size() / 2] ^= 0x40;
+    write_file("corrupt.gz", corrupt);
+    for (const scan_setting setting : {scan_setting{2, 600}, scan_setting{3, 520}, scan_setting{2, 5000}, scan_setting{}}) {
+        SCOPED_TRACE(std::to_string(setting.threads) + " threads, chunks of " + std::to_string(setting.chunk_bytes));
+        // The records are grouped by band within each chunk: compared at the
+        // same chunks.
+        const auto plain = scan_of("plain.txt", text.size(), setting);
+        ASSERT_EQ(std::get<0>(plain), 0);
+        ASSERT_EQ(std::get<3>(plain).size(), 21u);
+        EXPECT_TRUE(scan_of("one.gz", one.size(), setting) == plain);
+        EXPECT_TRUE(scan_of("members.gz", members.size(), setting) == plain);
+        EXPECT_NE(std::get<0>(scan_of("short.gz", one.size(), setting)), 0);
+        EXPECT_NE(std::get<0>(scan_of("corrupt.gz", one.size(), setting)), 0);
+>>>>>>> issue-17-speed
     }
 }
 

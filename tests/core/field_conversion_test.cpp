@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -148,7 +150,7 @@ TEST(FieldConversionShortcut, GivesWhatTheGeneralConversionGivesForEveryShortTex
         ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.value), std::bit_cast<std::uint64_t>(general.value))
             << '"' << text << '"';
         plain_number n;
-        char field[plain_width_limit] = {};
+        char field[plain_read_bytes] = {};
         std::memcpy(field, text.data(), text.size());
         if (read_plain_number(field, text.size(), n)) {
             ++plain;
@@ -180,28 +182,71 @@ TEST(FieldConversionShortcut, GivesWhatTheGeneralConversionGivesForEveryShortTex
     });
 }
 
-// Fields of the full widths the layouts use, up to eight characters: the
-// places of the point and of the blanks, and the largest values.
+// The two conversions agree on a field, and a plain one read in place (with
+// the bytes after it readable, as in a line) gives the same as its copy.
+void expect_same_conversions(std::string_view field) {
+    const real_conversion fast = convert_real_field(field);
+    const real_conversion general = convert_real_field_general(field);
+    EXPECT_EQ(fast.ok, general.ok) << '"' << field << '"';
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(fast.value), std::bit_cast<std::uint64_t>(general.value))
+        << '"' << field << '"';
+    std::string in_line(field);
+    in_line.append(plain_read_bytes, '7');
+    const real_conversion in_place = convert_real_field(std::string_view(in_line).substr(0, field.size()), in_line.size());
+    EXPECT_EQ(in_place.ok, general.ok) << '"' << field << '"';
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(in_place.value), std::bit_cast<std::uint64_t>(general.value))
+        << '"' << field << '"';
+    const integer_conversion fast_integer = convert_integer_field(field);
+    const integer_conversion general_integer = convert_integer_field_general(field);
+    EXPECT_EQ(fast_integer.ok, general_integer.ok) << '"' << field << '"';
+    if (fast_integer.ok) {
+        EXPECT_EQ(fast_integer.value, general_integer.value) << '"' << field << '"';
+    }
+}
+
+// Fields of the full widths the catalogues use, up to 16 characters (and
+// beyond, where the general conversion takes over): the places of the point
+// and of the blanks, the largest values, the limit of 2^53 and of the 32-bit
+// integers.
 TEST(FieldConversionShortcut, GivesWhatTheGeneralConversionGivesAtFullWidth) {
     const char* texts[] = {"99999999", "-9999999", "9999999.", ".9999999", "-.999999", "  -0.000", "00000000",
                            "12345678", "1234.567", "   1.5  ", "1.2.3456", "+-123456", "  +.    ", "12345 78",
-                           "-0013.27", "+0.00001", " 18.274 ", "18.27400", "-.0012  ", "  -.0012", "8.8E+001"};
+                           "-0013.27", "+0.00001", " 18.274 ", "18.27400", "-.0012  ", "  -.0012", "8.8E+001",
+                           "  2.31750494", "-72.30062335", "359.99999999", "  -.000000001", "9999999999999999",
+                           "9007199254740992", "9007199254740993", "-900719925474099.3", ".000000000000001",
+                           "1234567890.12345", "   -2147483648", "2147483647", "2147483648", "-2147483649",
+                           "0000000000000000000012", "12345678901234567", "1.23456789012345678",
+                           "               1", "              -.", "  123456789012 4", "1234567.89E2"};
     for (std::string_view text : texts) {
-        for (std::size_t width = 1; width <= text.size(); ++width) {
-            const std::string_view field = text.substr(0, width);
-            const real_conversion fast = convert_real_field(field);
-            const real_conversion general = convert_real_field_general(field);
-            EXPECT_EQ(fast.ok, general.ok) << '"' << field << '"';
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(fast.value), std::bit_cast<std::uint64_t>(general.value))
-                << '"' << field << '"';
-            const integer_conversion fast_integer = convert_integer_field(field);
-            const integer_conversion general_integer = convert_integer_field_general(field);
-            EXPECT_EQ(fast_integer.ok, general_integer.ok) << '"' << field << '"';
-            if (fast_integer.ok) {
-                EXPECT_EQ(fast_integer.value, general_integer.value) << '"' << field << '"';
-            }
-        }
+        for (std::size_t width = 1; width <= text.size(); ++width) expect_same_conversions(text.substr(0, width));
+        // And its ends, as a field that starts later in the line.
+        for (std::size_t from = 1; from < text.size(); ++from) expect_same_conversions(text.substr(from));
     }
+}
+
+// Plain fields of 5 to 16 characters, too many to try every one: random
+// ones, each with its blanks, sign, digits and point drawn apart, many of
+// them with 15 or 16 digits, where 2^53 is passed.
+TEST(FieldConversionShortcut, GivesWhatTheGeneralConversionGivesForLongFields) {
+    std::mt19937_64 random(17);
+    std::size_t plain = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const std::size_t width = 5 + random() % 12;
+        const std::size_t blanks = random() % 3 == 0 ? random() % width : 0;
+        std::string text(blanks, ' ');
+        if (text.size() < width && random() % 3 == 0) text += random() % 2 ? '-' : '+';
+        const std::size_t point =
+            random() % 4 == 0 || text.size() == width ? width : text.size() + random() % (width - text.size());
+        while (text.size() < width) text += text.size() == point ? '.' : static_cast<char>('0' + random() % 10);
+        if (random() % 50 == 0) text[random() % width] = " +-.eE"[random() % 6];
+        plain_number n;
+        char field[plain_read_bytes] = {};
+        std::memcpy(field, text.data(), text.size());
+        plain += read_plain_number(field, text.size(), n);
+        expect_same_conversions(text);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(plain, 150000u);
 }
 
 }  // namespace

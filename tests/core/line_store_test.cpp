@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #ifndef _WIN32
@@ -48,6 +49,28 @@ TEST(LineStore, SplitsAtEveryKindOfBreak) {
     for (const auto& [bytes, expected] : cases) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
         EXPECT_EQ(lines_of(bytes), expected);
+    }
+}
+
+// The search for a line's end, 32 and 16 bytes at a time and then byte by
+// byte, against a plain scan: random texts of breaks, NULs, the other bytes
+// of 13 or below and ordinary ones, searched from every place.
+TEST(LineStore, LineEndsAreFoundWhereverTheyStand) {
+    std::mt19937 random(8);
+    const char bytes[] = {'\r', '\n', '\0', '\t', '\x0b', '\x0c', '\x01', 'a', ' ', '\xff'};
+    for (int i = 0; i < 3000; ++i) {
+        std::string text(random() % 100, 'x');
+        for (char& c : text)
+            if (random() % 40 == 0) c = bytes[random() % sizeof bytes];
+        const char* end = text.data() + text.size();
+        for (const char* p = text.data(); p <= end; ++p) {
+            const char* plain = p;
+            while (plain < end && *plain != '\r' && *plain != '\n' && *plain != '\0') ++plain;
+            ASSERT_EQ(find_line_end<true>(p, end), plain) << ::testing::PrintToString(text) << " from " << p - text.data();
+            plain = p;
+            while (plain < end && *plain != '\r' && *plain != '\n') ++plain;
+            ASSERT_EQ(find_line_end<false>(p, end), plain) << ::testing::PrintToString(text) << " from " << p - text.data();
+        }
     }
 }
 

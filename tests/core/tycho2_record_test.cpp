@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "catalogue/tycho2_record.h"
@@ -170,6 +171,68 @@ TEST(Tycho2Record, KindsByLengthAndSeparators) {
     EXPECT_EQ(tycho2_kind_of(std::string(206, ' ')), std::nullopt);
     EXPECT_EQ(tycho2_kind_of(std::string(122, '|')), tycho2_kind::supplement);  // the separators are all it asks
     EXPECT_EQ(tycho2_kind_of(tycho2_supplement_line({}).substr(0, 114)), std::nullopt);
+}
+
+
+// The shortcuts (fields read in place, magnitudes of up to three decimals
+// taken as their digits, the separators 16 at a time) against the general
+// reading, on random records of both kinds: numbers with every count of
+// decimals and sign, at and beyond the ranges' ends, blank and malformed
+// fields, the flags, and a damaged separator now and then.
+TEST(Tycho2Record, ShortcutsGiveWhatTheGeneralReadingGives) {
+    std::mt19937_64 random(15);
+    const auto number = [&](int whole_digits, int most_decimals) {
+        switch (random() % 16) {
+        case 0: return std::string();
+        case 1: return std::string(" 1.5x").substr(random() % 2);
+        case 2: return std::string("1E1");
+        case 3: return std::string(random() % 2 ? "100.000" : "-100.001");
+        default: break;
+        }
+        std::string t = random() % 3 == 0 ? "-" : "";
+        const int whole = static_cast<int>(random() % (whole_digits + 1));
+        for (int i = 0; i < whole; ++i) t += static_cast<char>('0' + random() % 10);
+        const int decimals = static_cast<int>(random() % (most_decimals + 2)) - 1;  // -1: no point
+        if (decimals >= 0) t += '.';
+        for (int i = 0; i < decimals; ++i) t += static_cast<char>('0' + random() % 10);
+        return t;
+    };
+    const char flags[] = " XHPT";
+    int accepted = 0;
+    for (int i = 0; i < 40000; ++i) {
+        std::string line;
+        if (random() % 4 != 0) {
+            tycho2_main_fields f;
+            f.pflag = flags[random() % 3];
+            f.mean_ra = number(3, 9);
+            f.mean_dec = number(2, 9);
+            f.pm_ra = number(4, 2);
+            f.pm_dec = number(4, 2);
+            f.bt = number(2, 4);
+            f.vt = number(2, 4);
+            f.ra = number(3, 9);
+            f.dec = number(2, 9);
+            line = tycho2_main_line(f);
+        } else {
+            tycho2_supplement_fields f;
+            f.ra = number(3, 9);
+            f.dec = number(2, 9);
+            f.pm_ra = number(4, 2);
+            f.pm_dec = number(4, 2);
+            f.mflag = flags[random() % 5];
+            f.bt = number(2, 4);
+            f.vt = number(2, 4);
+            line = tycho2_supplement_line(f);
+            if (random() % 8 == 0) line.resize(tycho2_supplement_shortest + random() % 8);
+        }
+        if (random() % 16 == 0) line[random() % line.size()] = random() % 2 ? '|' : ' ';
+        const double epoch = random() % 2 ? 2000 : 1950.5 + static_cast<double>(random() % 1000) / 10;
+        const star_line_reading fast = read_tycho2_record(line, i, epoch);
+        const star_line_reading general = read_tycho2_record_general(line, i, epoch);
+        ASSERT_TRUE(same_reading(fast, general)) << '"' << line << '"';
+        accepted += fast.failed_field == nullptr;
+    }
+    EXPECT_GT(accepted, 2000);
 }
 
 }  // namespace
