@@ -250,7 +250,6 @@ TEST_F(CatalogueStream, CompressedCatalogueConvertsAndABrokenOneKeepsTheOldDatab
     EXPECT_EQ(read_file("sao_tavr.dat"), plain);
 }
 
-<<<<<<< HEAD
 // Items in order across blocks, whatever the first block was sized for.
 TEST(BlockStore, KeepsItemsInOrderAcrossItsBlocks) {
     constexpr std::size_t block = large_buffer::large_page / sizeof(std::uint32_t);
@@ -272,7 +271,8 @@ TEST(BlockStore, KeepsItemsInOrderAcrossItsBlocks) {
         });
         EXPECT_TRUE(std::equal(pieces.begin(), pieces.end(), items.begin() + (block - 5)));
         EXPECT_EQ(pieces.size(), block + 10);
-=======
+    }
+}
 
 // A compressed file is inflated ahead by a thread of its own while the others
 // convert: on any threads and chunks, in one member or several, it gives what
@@ -323,7 +323,6 @@ TEST_F(CatalogueStream, CompressedFileReadAheadGivesWhatThePlainTextGives) {
         EXPECT_TRUE(scan_of("members.gz", members.size(), setting) == plain);
         EXPECT_NE(std::get<0>(scan_of("short.gz", one.size(), setting)), 0);
         EXPECT_NE(std::get<0>(scan_of("corrupt.gz", one.size(), setting)), 0);
->>>>>>> issue-17-speed
     }
 }
 
