@@ -296,8 +296,15 @@ TEST_F(CatalogueStream, CompressedFileReadAheadGivesWhatThePlainTextGives) {
         const int error = scan_catalogue(input, input_format::sao, nullptr, 2016, band_groups(1.0, 23.4), setting,
                                          sink.get(), {}, *scanned)
                               .error;
+        // Within a piece the records are grouped by band, and the pieces are
+        // sized by the file's size, which the compression changes: compared
+        // as the database holds them, band by band in line order.
         std::vector<star_record> stars;
-        for (std::size_t i = 0; i < scanned->stars.size(); ++i) stars.push_back(scanned->stars[i]);
+        for (std::size_t band = 0; band < scanned->band_count; ++band)
+            for (std::size_t p = 0; p < scanned->pieces.size(); ++p) {
+                const auto run = scanned->run_of(p, band);
+                for (std::uint32_t i = 0; i < run.count; ++i) stars.push_back(scanned->stars[run.first + i]);
+            }
         std::vector<std::uint8_t> bands;
         for (std::size_t i = 0; i < scanned->bands.size(); ++i) bands.push_back(scanned->bands[i]);
         return std::tuple{error, stars, bands, sink->lines};
@@ -314,10 +321,9 @@ TEST_F(CatalogueStream, CompressedFileReadAheadGivesWhatThePlainTextGives) {
     write_file("corrupt.gz", corrupt);
     for (const scan_setting setting : {scan_setting{2, 600}, scan_setting{3, 520}, scan_setting{2, 5000}, scan_setting{}}) {
         SCOPED_TRACE(std::to_string(setting.threads) + " threads, chunks of " + std::to_string(setting.chunk_bytes));
-        // The records are grouped by band within each chunk: compared at the
-        // same chunks.
         const auto plain = scan_of("plain.txt", text.size(), setting);
         ASSERT_EQ(std::get<0>(plain), 0);
+        ASSERT_EQ(std::get<1>(plain).size(), 1979u);
         ASSERT_EQ(std::get<3>(plain).size(), 21u);
         EXPECT_TRUE(scan_of("one.gz", one.size(), setting) == plain);
         EXPECT_TRUE(scan_of("members.gz", members.size(), setting) == plain);
