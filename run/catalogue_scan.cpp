@@ -66,7 +66,9 @@ struct chunk {
     bool ended_by_nul = false;
     bool ended_by_fault = false;
     // Indices in the events and faults count the chunk's own kept stars.
-    std::vector<star_record> stars;    // in line order, until grouped
+    // In line order, until grouped; the converting thread's own vector,
+    // lent for the conversion.
+    std::vector<star_record> stars;
     std::vector<std::uint8_t> bands;   // each one's band
     std::vector<star_record> grouped;  // by band, each band's in line order
     // Where each band's records start in `grouped`, and their end.
@@ -698,12 +700,18 @@ void scan::read_ahead(open_file& f) {
 // On every thread that converts, the caller's and the helpers'.
 void scan::work(bool reporting) {
     use_extended_precision();
+    std::vector<star_record> converted;
     for (;;) {
         chunk* c = nullptr;
         try {
             c = take_next();
             if (c == nullptr) return;
+            // The records are made in this thread's own vector and left in
+            // the chunk only as grouped: a chunk keeps one vector of
+            // records, not two, and fewer fresh pages are touched.
+            c->stars.swap(converted);
             convert(*c);
+            converted.swap(c->stars);
         } catch (const std::bad_alloc&) {
             std::lock_guard lock(mutex_);
             fail(out_of_memory_error());
