@@ -244,16 +244,17 @@ say "== cli: $cli"
 # --- catalogues -------------------------------------------------------------
 gen() { "$py" "$repo/scripts/make_catalogue.py" --seed 1 --imperfect 0.01 --check "$@"; }
 say "== generating sao.txt (259,000 lines) and ppm.txt (469,000 lines) in $tmp"
-gen --layout sao --stars $((259000 - 44)) -o sao.txt
+# The SAO lines are cut after column 102 (past every column the converter
+# reads), so that a line takes about 104 bytes, not 206, as in the catalogue
+# of 27 MB that the targets were set on: what a line costs to convert is then
+# not hidden behind the copying of columns nobody reads.
+gen --layout sao --stars $((259000 - 44)) -o sao206.txt
+LC_ALL=C sed -E 's/^(.{102})[^\r]*/\1/' sao206.txt >sao.txt
+rm -f sao206.txt
 gen --layout ppm --stars $((469000 - 44)) -o ppm.txt
-# LINES lines of SAO catalogue: its header, then its stars over and over,
-# each line cut after column 102 (past every column the converter reads), so
-# that a line takes about 104 bytes, not 206: what a line costs to convert is
-# then not hidden behind the copying of columns nobody reads.
+# LINES lines of SAO catalogue: its header, then its stars over and over.
 repeated_sao() {
-  LC_ALL=C sed -E 's/^(.{102})[^\r]*/\1/' sao.txt >sao102.txt
-  { head -n 44 sao102.txt; while :; do tail -n +45 sao102.txt || return 0; done; } | head -n "$1"
-  rm -f sao102.txt
+  { head -n 44 sao.txt; while :; do tail -n +45 sao.txt || return 0; done; } | head -n "$1"
 }
 say "== writing tycho.txt (2,500,000 lines of the SAO stars, cut after column 102, repeated)"
 repeated_sao 2500000 >tycho.txt
