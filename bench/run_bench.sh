@@ -278,11 +278,13 @@ for entry in "sao:sao:2:3" "ppm:ppm:2:3" "tycho:sao:1.2:1" "tycho2:sao:1.5:1"; d
     size=$(cat "${tycho2_files[@]}" | wc -c)
     lines=$(cat "${tycho2_files[@]}" | wc -l)
     copy=(cp "${tycho2_files[@]}" copies/)
+    read_all=(sh -c 'cat "$@" >/dev/null' cat "${tycho2_files[@]}")
   else
     input=$name.txt
     size=$(stat -c %s "$input")
     lines=$(wc -l <"$input")
     copy=(cp "$input" copy.txt)
+    read_all=(sh -c 'cat "$@" >/dev/null' cat "$input")
   fi
   say "== $name: step 25 and step 0.1, checked"
   convert "$layout" "$input" 25 0
@@ -290,8 +292,9 @@ for entry in "sao:sao:2:3" "ppm:ppm:2:3" "tycho:sao:1.2:1" "tycho2:sao:1.5:1"; d
   convert "$layout" "$input" 0.1 0
   rss01=$conv_rss_kib f01=$conv_faults stars01=$conv_stars ok01=$conv_ok
   [[ $stars25 == "$stars01" ]] || { say "   stars done differ: step 25 gave $stars25, step 0.1 gave $stars01"; broken=1; }
-  say "== $name: cp, step 25 and step 0.1 in turn, $((runs * more)) rounds"
-  { read -r t_cp t25 t01 r01; read -r c_cp c25 c01; } < <(interleaved $((runs * more)) "${copy[@]}" \
+  say "== $name: cat to /dev/null, cp, step 25 and step 0.1 in turn, $((runs * more)) rounds"
+  { read -r t_cat t_cp t25 t01 r01; read -r c_cat c_cp c25 c01; } < <(interleaved $((runs * more)) "${read_all[@]}" \
+    -- "${copy[@]}" \
     -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step 25 \
     -- "$cli" --catalogue "$layout" --input "$input" --limit 23.4 --step 0.1)
   rm -f copy.txt copies/*
@@ -305,8 +308,8 @@ for entry in "sao:sao:2:3" "ppm:ppm:2:3" "tycho:sao:1.2:1" "tycho2:sao:1.5:1"; d
       target "$name: step $step / --compare-with <= 1.02, by round" "$r_new" 1.02 ""
     done
   fi
-  table+=("$(printf '%-6s %9s %9s %8.4f %8.4f %6s %8.4f %6s %8s %8s %8s %8s %8s %9s %7s' \
-    "$name" "$(mib $((size / 1024)))" "$lines" "$t_cp" "$t25" "x$(ratio "$t25" "$t_cp")" "$t01" \
+  table+=("$(printf '%-6s %9s %9s %8.4f %8.4f %8.4f %6s %8.4f %6s %8s %8s %8s %8s %8s %9s %7s' \
+    "$name" "$(mib $((size / 1024)))" "$lines" "$t_cat" "$t_cp" "$t25" "x$(ratio "$t25" "$t_cp")" "$t01" \
     "x$(ratio "$t01" "$t25")" "x$r01" \
     "$(mib "$rss25")" "$(mib "$rss01")" "$f25" "$f01" "${stars25:-?}" \
     "$(awk -v c="$c25" -v n="$lines" 'BEGIN { printf "%.0f", c * 1e9 / n }')")")
@@ -428,8 +431,8 @@ echo "cli: $("$cli" --version 2>/dev/null | head -n 1 || true)"
 echo "timing: python perf_counter around each run (catalogues); $( ((use_hyperfine)) && hyperfine --version || echo 'a date loop') (bad inputs)   memory and minor page faults: GNU time %M %R"
 echo
 echo "All conversions: --limit 23.4.  Times in seconds, memory peak resident MiB, faults = minor page faults,"
-echo "ns/line = CPU time (user and system, all threads) of step 25 by line of the file."
-printf '%-6s %9s %9s %8s %8s %6s %8s %6s %8s %8s %8s %8s %8s %9s %7s\n' catalogue "file MiB" lines cp "step 25" "/cp" \
+echo "cat = cat of the files to /dev/null, cp = cp over an existing copy; ns/line = CPU time (user and system, all threads) of step 25 by line of the file."
+printf '%-6s %9s %9s %8s %8s %8s %6s %8s %6s %8s %8s %8s %8s %8s %9s %7s\n' catalogue "file MiB" lines cat cp "step 25" "/cp" \
   "step 0.1" "/25" "by round" "RSS 25" "RSS 0.1" "faults25" "faults.1" stars "ns/line"
 printf '%s\n' "${table[@]}"
 if ((${#bad[@]})); then
