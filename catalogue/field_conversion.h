@@ -96,6 +96,36 @@ inline std::uint64_t plain_digits16(std::uint64_t low, std::uint64_t high, unsig
     return std::uint64_t{eight_digits(low)} * 100000000u + eight_digits(high);
 }
 
+// Which of the 16 bytes at `p` are digits, blanks, points, minus signs and
+// signs of either kind: a bit for each byte, the first in the lowest bit.
+struct byte_class_bits {
+    unsigned digit = 0, blank = 0, point = 0, minus = 0, sign = 0;
+};
+
+[[gnu::always_inline]] inline byte_class_bits classify_16_bytes(const char* p) {
+    byte_class_bits c;
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto bits = [](__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); };
+    const __m128i value = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    c.digit = bits(_mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value));
+    c.blank = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    c.point = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    c.minus = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    c.sign = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('+'))) | c.minus;
+#else
+    for (unsigned i = 0; i < 16; ++i) {
+        const char ch = p[i];
+        c.digit |= unsigned{ch >= '0' && ch <= '9'} << i;
+        c.blank |= unsigned{ch == ' '} << i;
+        c.point |= unsigned{ch == '.'} << i;
+        c.minus |= unsigned{ch == '-'} << i;
+        c.sign |= unsigned{ch == '-' || ch == '+'} << i;
+    }
+#endif
+    return c;
+}
+
 // What a field is, as read_plain_field finds it.
 enum class field_form : std::uint8_t { plain, blank, other };
 
@@ -106,28 +136,9 @@ enum class field_form : std::uint8_t { plain, blank, other };
 [[gnu::always_inline]] inline field_form read_plain_field(const char* p, std::size_t width, plain_number& out) {
     const unsigned all = (1u << width) - 1;
     std::uint64_t low, high;  // each byte's value as a digit, 0 where it is none
-#if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto mask = [all](__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)) & all; };
-    const __m128i value = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
-    const __m128i is_point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
-    const unsigned digit = mask(is_digit);
-    const unsigned blank = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    const unsigned point = mask(is_point);
-    const unsigned minus = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-    const unsigned sign = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('+'))) | minus;
-#else
-    unsigned digit = 0, blank = 0, point = 0, minus = 0, sign = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-        digit |= unsigned{d < 10} << i;
-        blank |= unsigned{p[i] == ' '} << i;
-        point |= unsigned{p[i] == '.'} << i;
-        minus |= unsigned{p[i] == '-'} << i;
-        sign |= unsigned{p[i] == '-' || p[i] == '+'} << i;
-    }
-#endif
+    const byte_class_bits classes = classify_16_bytes(p);
+    const unsigned digit = classes.digit & all, blank = classes.blank & all, point = classes.point & all,
+                   minus = classes.minus & all, sign = classes.sign & all;
     // Blanks lead; the first other character may be a sign; all after it are
     // digits, with at most one point among them, and there is at least one.
     // Tested without a branch, since which of them a field holds changes
@@ -142,6 +153,8 @@ enum class field_form : std::uint8_t { plain, blank, other };
     const unsigned end = static_cast<unsigned>(width) - (point != 0);
 #if defined(__SSE2__)
     // The digits' values, the bytes after the point moved down by one.
+    const __m128i value = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
     __m128i values = _mm_and_si128(value, is_digit);
     const __m128i after_point = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                                _mm_set1_epi8(static_cast<char>(at - 1)));
@@ -185,13 +198,13 @@ inline double plain_value(const plain_number& n) {
 
 // convert_real_field of the text, where `readable` bytes from its start may
 // be read (at least its size): with plain_read_bytes of them, a plain field
-// is read in place.
+// is read in place, and any other goes straight to the general conversion.
 inline real_conversion convert_real_field(std::string_view text, std::size_t readable) {
+    if (readable < plain_read_bytes) return convert_real_field(text);
     plain_number n;
-    if (readable >= plain_read_bytes && !text.empty() && text.size() <= plain_width_limit &&
-        read_plain_number(text.data(), text.size(), n))
+    if (!text.empty() && text.size() <= plain_width_limit && read_plain_number(text.data(), text.size(), n))
         return {plain_value(n), true, fp_fault::none};
-    return convert_real_field(text);
+    return convert_real_field_general(text);
 }
 
 }  // namespace tavirconv

@@ -5,10 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "catalogue/field_conversion.h"
 #include "catalogue/line_store.h"
 #include "run/window_operations.h"
@@ -161,37 +157,16 @@ struct byte_classes {
 // w holds blocks 2w to 2w + 3.
 template <std::size_t k>
 inline void classify_block(const char* p, byte_classes& c) {
-    unsigned blank = 0, digit = 0, point = 0, sign = 0, minus = 0;
-#if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * block));
-    const auto bits = [](__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); };
-    const __m128i value = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    digit = bits(_mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value));
-    blank = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    point = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-    const __m128i is_minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
-    minus = bits(is_minus);
-    sign = bits(_mm_or_si128(is_minus, _mm_cmpeq_epi8(v, _mm_set1_epi8('+'))));
-#else
-    for (std::size_t i = 0; i < block; ++i) {
-        const unsigned bit = 1u << i;
-        const char ch = p[k * block + i];
-        if (ch >= '0' && ch <= '9') digit |= bit;
-        if (ch == ' ') blank |= bit;
-        if (ch == '.') point |= bit;
-        if (ch == '-') minus |= bit;
-        if (ch == '-' || ch == '+') sign |= bit;
-    }
-#endif
+    const byte_class_bits b = classify_16_bytes(p + k * block);
     constexpr std::size_t per_step = window_step / block;
     for (std::size_t w = 0; w < windows; ++w) {
         if (k < w * per_step || k >= w * per_step + 64 / block) continue;
         const unsigned shift = static_cast<unsigned>(block * (k - w * per_step));
-        c.blank[w] |= std::uint64_t{blank} << shift;
-        c.digit[w] |= std::uint64_t{digit} << shift;
-        c.point[w] |= std::uint64_t{point} << shift;
-        c.sign[w] |= std::uint64_t{sign} << shift;
-        c.minus[w] |= std::uint64_t{minus} << shift;
+        c.blank[w] |= std::uint64_t{b.blank} << shift;
+        c.digit[w] |= std::uint64_t{b.digit} << shift;
+        c.point[w] |= std::uint64_t{b.point} << shift;
+        c.sign[w] |= std::uint64_t{b.sign} << shift;
+        c.minus[w] |= std::uint64_t{b.minus} << shift;
     }
 }
 

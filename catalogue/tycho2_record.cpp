@@ -119,12 +119,9 @@ bool blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
-// Reads the fields of a record. With `shortcuts`, a field is read in place
-// as a plain field where it is one (convert_real_field), and a magnitude of
-// at most three decimals is its digits in thousandths; without, every field
-// goes through the general conversion and every magnitude is rounded from
-// its product: what the shortcuts must equal.
-template <bool shortcuts>
+// Reads the fields of a record, each through the general conversion, and
+// a magnitude rounded from its product: the reading of every record that
+// the plain reading below does not take, and what that one must equal.
 class record_reader {
 public:
     record_reader(std::string_view line, star_line_reading& out) : line_(line), out_(out) {}
@@ -140,29 +137,18 @@ public:
     // A field that may be blank: false when it is, `v` untouched.
     bool optional_number(const column_field& field, double low, double high, double& v) {
         const std::string_view text = field.in(line_);
-        const real_conversion c =
-            shortcuts ? convert_real_field(text, readable_from(field)) : convert_real_field_general(text);
-        return take(field, c, low, high, v);
+        const real_conversion c = convert_real_field_general(text);
+        // Most fields hold a number: only one that fails is looked at again.
+        if (!c.ok && blank(text)) return false;
+        if (!c.ok || c.fault != fp_fault::none || !(c.value >= low && c.value <= high)) {
+            fail(field);
+            return false;
+        }
+        v = c.value;
+        return true;
     }
     // A magnitude field in whole thousandths, if it is given.
     std::optional<std::int64_t> magnitude(const column_field& field) {
-        if constexpr (shortcuts) {
-            // The double nearest to N / 10^k, k at most 3, is within 2^-53
-            // of it relatively; times 1000 (exact in extended precision: 53
-            // bits by 10) it is M = N 10^(3 - k) within |M| 2^-53, far less
-            // than a half for the |M| <= 100 000 that the range admits. So
-            // the rounded product is M, the whole number the digits make.
-            plain_number n;
-            const std::string_view text = field.in(line_);
-            if (readable_from(field) >= plain_read_bytes && !text.empty() &&
-                read_plain_number(text.data(), text.size(), n) && n.decimals <= 3) {
-                double v = 0;
-                if (!take(field, {plain_value(n), true, fp_fault::none}, -largest_magnitude, largest_magnitude, v))
-                    return std::nullopt;
-                const auto thousandths = static_cast<std::int64_t>(n.digits) * thousandths_per_unit[n.decimals];
-                return n.negative ? -thousandths : thousandths;
-            }
-        }
         double v = 0;
         if (!optional_number(field, -largest_magnitude, largest_magnitude, v)) return std::nullopt;
         fp_fault ignored = fp_fault::none;  // within +-100 000
@@ -174,25 +160,6 @@ public:
     }
 
 private:
-    static constexpr std::int64_t thousandths_per_unit[] = {1000, 100, 10, 1};
-
-    // The bytes of the line from the field's start on.
-    std::size_t readable_from(const column_field& field) const {
-        return field.column - 1 < line_.size() ? line_.size() - (field.column - 1) : 0;
-    }
-    // A field's conversion, that must give a number from `low` to `high`
-    // unless the field is blank.
-    bool take(const column_field& field, const real_conversion& c, double low, double high, double& v) {
-        // Most fields hold a number: only one that fails is looked at again.
-        if (!c.ok && blank(field.in(line_))) return false;
-        if (!c.ok || c.fault != fp_fault::none || !(c.value >= low && c.value <= high)) {
-            fail(field);
-            return false;
-        }
-        v = c.value;
-        return true;
-    }
-
     std::string_view line_;
     star_line_reading& out_;
 };
@@ -225,7 +192,6 @@ std::optional<tycho2_kind> tycho2_kind_of(std::string_view line) {
 
 namespace {
 
-template <bool shortcuts>
 star_line_reading read_record(std::string_view line, std::int32_t number, double epoch) {
     const tycho2_kind kind = line.size() == tycho2_main_length || line.size() > tycho2_supplement_length
                                  ? tycho2_kind::main
@@ -237,12 +203,10 @@ star_line_reading read_record(std::string_view line, std::int32_t number, double
     // There is no spectral lookup, so no diagnostic; an arithmetic error
     // comes where a layout's would after it.
     out.fault_after_class = true;
-    record_reader<shortcuts> r(line, out);
+    record_reader r(line, out);
     if (!right_length(line, kind)) {
         r.fail(record_length);
-    } else if (!(shortcuts ? (kind == tycho2_kind::main ? separators_in_place_at_once<tycho2_kind::main>(line)
-                                                       : separators_in_place_at_once<tycho2_kind::supplement>(line))
-                           : separators_in_place(line, kind))) {
+    } else if (!separators_in_place(line, kind)) {
         r.fail(separators);
     }
     if (r.failed()) {
@@ -322,8 +286,13 @@ public:
         v = plain_value(n);
         return v >= low && v <= high;
     }
-    // A magnitude in thousandths, or none for a blank field; as the general
-    // record_reader's shortcut takes it.
+    // A magnitude in thousandths, or none for a blank field: the digits
+    // themselves, for at most three decimals. The double nearest to N / 10^k
+    // is within 2^-53 of it relatively; times 1000 (exact in extended
+    // precision: 53 bits by 10) it is M = N 10^(3 - k) within |M| 2^-53, far
+    // less than a half for the |M| <= 100 000 that the range admits. So the
+    // product that the general reading rounds gives M, the whole number the
+    // digits make.
     template <const column_field& field>
     bool magnitude(std::optional<std::int64_t>& thousandths) const {
         constexpr std::int64_t per_unit[] = {1000, 100, 10, 1};
@@ -392,11 +361,11 @@ star_line_reading read_tycho2_record(std::string_view line, std::int32_t number,
     out.star.class_code = no_colour_class;
     out.fault_after_class = true;
     if (read_plain_record(line, epoch, out)) return out;
-    return read_record<true>(line, number, epoch);
+    return read_record(line, number, epoch);
 }
 
 star_line_reading read_tycho2_record_general(std::string_view line, std::int32_t number, double epoch) {
-    return read_record<false>(line, number, epoch);
+    return read_record(line, number, epoch);
 }
 
 }  // namespace tavirconv

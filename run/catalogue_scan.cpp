@@ -480,8 +480,7 @@ chunk* scan::take_next(open_file* own) {
                 f->read_ahead = false;
             }
         }
-        if (!helpers_started_ && (next_file_ < input_.files.size() || (f->lines && !f->lines->at_end()) ||
-                                  (f->records && !f->records->at_end()))) {
+        if (!helpers_started_ && (next_file_ < input_.files.size() || file_goes_on)) {
             helpers_started_ = true;
             try {
                 for (unsigned i = 1; i < threads_; ++i) helpers_.emplace_back([this] { work(false); });
