@@ -126,6 +126,21 @@ struct byte_class_bits {
     return c;
 }
 
+// Each of the 16 bytes at `p` as its value where it is a digit, and 0
+// where it is not, into `out`.
+[[gnu::always_inline]] inline void digit_values_16(const char* p, unsigned char* out) {
+#if defined(__SSE2__)
+    const __m128i value = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(value, is_digit));
+#else
+    for (unsigned i = 0; i < 16; ++i) {
+        const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+        out[i] = static_cast<unsigned char>(d < 10 ? d : 0);
+    }
+#endif
+}
+
 // What a field is, as read_plain_field finds it.
 enum class field_form : std::uint8_t { plain, blank, other };
 

@@ -120,11 +120,23 @@ constexpr std::size_t field_bytes = 8;
 constexpr std::size_t window_of(const column_field& f) { return f.column - 1 + field_bytes <= 64 ? 0 : 1; }
 constexpr std::size_t offset_of(const column_field& f) { return f.column - 1 - window_step * window_of(f); }
 
+// Where the point of a decimal field stands in the known layouts: in
+// seconds, motions and magnitudes alike, two bytes into the field, after a
+// sign or blank and one digit ("-0.0013", "18.274", " 9.3"). The other
+// numeric fields are whole numbers.
+constexpr unsigned usual_point = 2;
+constexpr bool usually_decimal(const column_field catalogue_layout::*field) {
+    return field == &catalogue_layout::ra_seconds || field == &catalogue_layout::dec_seconds ||
+           field == &catalogue_layout::ra_motion || field == &catalogue_layout::dec_motion ||
+           field == &catalogue_layout::magnitude;
+}
+
 // What the plain reading needs of a layout, worked out once: the bits of
-// its fields' bytes, and of each field's first and last byte, per window.
+// its fields' bytes, of each field's first and last byte, and of the points
+// where the layout usually has them, per window.
 struct plain_layout {
     std::size_t blocks = 0;  // 16-byte blocks that hold every field
-    std::uint64_t fields[windows] = {}, firsts[windows] = {}, lasts[windows] = {};
+    std::uint64_t fields[windows] = {}, firsts[windows] = {}, lasts[windows] = {}, usual_points[windows] = {};
     bool fits = true;  // every field within 8 bytes and the windows
 
     constexpr explicit plain_layout(const catalogue_layout& l) {
@@ -132,13 +144,14 @@ struct plain_layout {
         for (auto field : numeric_fields) {
             const column_field& f = l.*field;
             fits = fits && f.width >= 1 && f.width <= field_bytes &&
-                   f.column - 1 + field_bytes <= line_bytes;
+                   f.column - 1 + field_bytes <= line_bytes && (!usually_decimal(field) || f.width > usual_point);
             if (!fits) return;
             end = std::max(end, f.column - 1 + field_bytes);
             const std::size_t w = window_of(f), at = offset_of(f);
             fields[w] |= ((std::uint64_t{1} << f.width) - 1) << at;
             firsts[w] |= std::uint64_t{1} << at;
             lasts[w] |= std::uint64_t{1} << (at + f.width - 1);
+            if (usually_decimal(field)) usual_points[w] |= std::uint64_t{1} << (at + usual_point);
         }
         for (const column_field* f : {&l.spectral_type, &l.dec_sign}) end = std::max(end, f->column - 1 + f->width);
         blocks = (end + block - 1) / block;
@@ -236,47 +249,103 @@ unsigned plain_field_of(const char* p, const byte_classes& c, plain_number& out)
     return point & (point - 1);
 }
 
-// The reading of a line whose every number is a plain field, which nearly
-// every catalogue line is. It gives what the general reading gives, by the
-// same steps in extended precision, except where the result provably cannot
-// depend on them:
-// - m / 60 of a whole number below 100 comes from a table made by the same
-//   division;
-// - a motion field times 15 and 1000, or times 1000, is exact in extended
-//   precision (53 bits and at most 11 more), so the one rounding to a double
-//   is that of the double product;
-// - the magnitude with at most one decimal: its double times ten is within
-//   far less than half of the whole number that its digits make, so that
-//   number is the rounded product.
-// Tests and a fuzz target compare the two readings. It is made for each
-// known layout, so that the columns and widths are constants, and takes
-// lines that hold whole 16-byte blocks up to the last field.
+// Whether the points of a line that all_plain passed stand where the
+// layout usually has them, and nowhere else among its fields.
+template <const plain_layout& shape>
+bool points_as_usual(const byte_classes& c) {
+    bool usual = true;
+    for (std::size_t w = 0; w < windows; ++w) usual = usual && (c.point[w] & shape.fields[w]) == shape.usual_points[w];
+    return usual;
+}
+
+// The first bytes of a line as digit values, 0 where not digits.
+template <std::size_t blocks>
+struct line_digits {
+    unsigned char of[blocks * block];
+    explicit line_digits(const char* p) {
+        for (std::size_t k = 0; k < blocks; ++k) digit_values_16(p + k * block, of + k * block);
+    }
+};
+
+// A field of a line that all_plain and points_as_usual passed, as
+// plain_field_of reads it, with every place known beforehand. Blanks and
+// signs stand before the digits and are 0 among the digit values, so the
+// digits' number needs no search for its start. Returns the points after the
+// first: none.
+template <const catalogue_layout& layout, const column_field catalogue_layout::*field, std::size_t blocks>
+unsigned usual_field_of(const line_digits<blocks>& digits, const byte_classes& c, plain_number& out) {
+    constexpr column_field f = layout.*field;
+    constexpr std::size_t w = window_of(f), offset = offset_of(f);
+    constexpr unsigned width = static_cast<unsigned>(f.width);
+    constexpr unsigned all = (1u << width) - 1;
+    std::uint64_t x;
+    std::memcpy(&x, digits.of + f.column - 1, sizeof x);
+    out.negative = (static_cast<unsigned>(c.minus[w] >> offset) & all) != 0;
+    if constexpr (usually_decimal(field)) {
+        // The bytes after the point move down over it.
+        constexpr std::uint64_t below = (std::uint64_t{1} << (8 * usual_point)) - 1;
+        x = (x & below) | ((x >> 8) & ~below);
+        out.digits = eight_digits(x << (8 * (9 - width)));
+        out.decimals = width - 1 - usual_point;
+        out.point = true;
+    } else {
+        if constexpr (width == 1) {
+            out.digits = x & 0xFF;
+        } else if constexpr (width == 2) {
+            out.digits = (x & 0xFF) * 10 + ((x >> 8) & 0xFF);
+        } else {
+            out.digits = eight_digits(x << (8 * (8 - width)));
+        }
+        out.decimals = 0;
+        out.point = false;
+    }
+    return 0;
+}
+
+// Where a plain line's fields come from: read as they stand, or, where the
+// points stand as usual, from the line's digit values.
 template <const catalogue_layout& layout>
-bool read_plain_star_line(std::string_view line, double epoch, star_line_reading& out) {
-    static constexpr plain_layout shape{layout};
-    static_assert(shape.fits);
-    if (line.size() < shape.blocks * block) return false;
-    const char* p = line.data();
+struct fields_as_they_stand {
+    const char* p;
+    const byte_classes& c;
+    template <const column_field catalogue_layout::*field>
+    unsigned read(plain_number& out) const {
+        return plain_field_of<layout, field>(p, c, out);
+    }
+};
+
+template <const catalogue_layout& layout, std::size_t blocks>
+struct fields_as_usual {
+    line_digits<blocks> digits;
+    const byte_classes& c;
+    template <const column_field catalogue_layout::*field>
+    unsigned read(plain_number& out) const {
+        return usual_field_of<layout, field, blocks>(digits, c, out);
+    }
+};
+
+// The reading of a plain line, its numbers taken from `fields`; false when
+// a field holds more than one point.
+template <const catalogue_layout& layout, class fields_source>
+bool read_plain_fields(const fields_source& fields, const char* p, double epoch, star_line_reading& out) {
     const auto at = [p](const column_field& f) { return p + f.column - 1; };
-    const byte_classes c = classify<shape.blocks>(p);
-    if (!all_plain<shape, layout>(c)) return false;
     // The fields that the position needs first, so that its long chain of
     // extended steps overlaps with reading the others.
     plain_number h, m, s, d, dm, ds, number, ra_motion_n, dec_motion_n, magnitude_n;
-    unsigned extra_points = plain_field_of<layout, &catalogue_layout::ra_hours>(p, c, h) |
-                            plain_field_of<layout, &catalogue_layout::ra_minutes>(p, c, m) |
-                            plain_field_of<layout, &catalogue_layout::ra_seconds>(p, c, s);
+    unsigned extra_points = fields.template read<&catalogue_layout::ra_hours>(h) |
+                            fields.template read<&catalogue_layout::ra_minutes>(m) |
+                            fields.template read<&catalogue_layout::ra_seconds>(s);
     const double ra = static_cast<double>(((over_60(m) + value_of(h)) + value_of(s) / 3600.0L) * 360.0L / 24.0L);
 
-    extra_points |= plain_field_of<layout, &catalogue_layout::dec_degrees>(p, c, d) |
-                    plain_field_of<layout, &catalogue_layout::dec_minutes>(p, c, dm) |
-                    plain_field_of<layout, &catalogue_layout::dec_seconds>(p, c, ds);
+    extra_points |= fields.template read<&catalogue_layout::dec_degrees>(d) |
+                    fields.template read<&catalogue_layout::dec_minutes>(dm) |
+                    fields.template read<&catalogue_layout::dec_seconds>(ds);
     extended dec_x = (value_of(d) + over_60(dm)) + value_of(ds) / 3600.0L;
     if (*at(layout.dec_sign) == '-') dec_x = -dec_x;
     const double dec = static_cast<double>(dec_x);
 
-    extra_points |= plain_field_of<layout, &catalogue_layout::ra_motion>(p, c, ra_motion_n) |
-                    plain_field_of<layout, &catalogue_layout::dec_motion>(p, c, dec_motion_n);
+    extra_points |= fields.template read<&catalogue_layout::ra_motion>(ra_motion_n) |
+                    fields.template read<&catalogue_layout::dec_motion>(dec_motion_n);
     const double ra_motion = value_of(ra_motion_n) * 15000.0;
     const double dec_motion = value_of(dec_motion_n) * 1000.0;
     // As the general reading does: the declination first, and nothing more
@@ -288,8 +357,8 @@ bool read_plain_star_line(std::string_view line, double epoch, star_line_reading
     if (position_fault == fp_fault::none)
         ra_at_epoch = to_double((ra + (years * ra_motion) / 3600000) * radians_per_degree, position_fault);
 
-    extra_points |= plain_field_of<layout, &catalogue_layout::catalogue_number>(p, c, number) |
-                    plain_field_of<layout, &catalogue_layout::magnitude>(p, c, magnitude_n);
+    extra_points |= fields.template read<&catalogue_layout::catalogue_number>(number) |
+                    fields.template read<&catalogue_layout::magnitude>(magnitude_n);
     if (extra_points != 0) return false;
 
     catalogue_star& star = out.star;
@@ -310,6 +379,37 @@ bool read_plain_star_line(std::string_view line, double epoch, star_line_reading
     star.dec = dec_at_epoch;
     star.ra = ra_at_epoch;
     return true;
+}
+
+// The reading of a line whose every number is a plain field, which nearly
+// every catalogue line is. It gives what the general reading gives, by the
+// same steps in extended precision, except where the result provably cannot
+// depend on them:
+// - m / 60 of a whole number below 100 comes from a table made by the same
+//   division;
+// - a motion field times 15 and 1000, or times 1000, is exact in extended
+//   precision (53 bits and at most 11 more), so the one rounding to a double
+//   is that of the double product;
+// - the magnitude with at most one decimal: its double times ten is within
+//   far less than half of the whole number that its digits make, so that
+//   number is the rounded product.
+// Tests and a fuzz target compare the two readings. It is made for each
+// known layout, so that the columns and widths are constants, and takes
+// lines that hold whole 16-byte blocks up to the last field. Where every
+// point stands where catalogues put it, as in nearly every line, the fields
+// are read with every place known beforehand.
+template <const catalogue_layout& layout>
+bool read_plain_star_line(std::string_view line, double epoch, star_line_reading& out) {
+    static constexpr plain_layout shape{layout};
+    static_assert(shape.fits);
+    if (line.size() < shape.blocks * block) return false;
+    const char* p = line.data();
+    const byte_classes c = classify<shape.blocks>(p);
+    if (!all_plain<shape, layout>(c)) return false;
+    if (points_as_usual<shape>(c))
+        return read_plain_fields<layout>(fields_as_usual<layout, shape.blocks>{line_digits<shape.blocks>(p), c}, p,
+                                         epoch, out);
+    return read_plain_fields<layout>(fields_as_they_stand<layout>{p, c}, p, epoch, out);
 }
 
 }  // namespace

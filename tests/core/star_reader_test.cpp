@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,47 @@ TEST(ReadStarLine, PlainLinesReadAsTheGeneralReadingReadsThem) {
                         ASSERT_NO_FATAL_FAILURE(expect_same_reading(testing::catalogue_line(*layout, f, length), *layout, 2016));
                 }
             }
+        }
+    }
+}
+
+// Random lines of plain fields whose points stand where catalogues have
+// them, two bytes into every decimal field, with random blanks, signs and
+// digits around them; now and then a stray character, a second point or a
+// point elsewhere. Such lines take the reading's quickest way, which must
+// still give what the general reading gives.
+TEST(ReadStarLine, LinesWithPointsWhereCataloguesHaveThemReadAsTheGeneralReadingReadsThem) {
+    std::mt19937_64 random(29);
+    const auto pick = [&](std::string_view from) { return from[random() % from.size()]; };
+    // Leading blanks, perhaps a sign, then digits; a point at `point` when
+    // that is below the width.
+    const auto field = [&](std::size_t width, std::size_t point) {
+        std::string t(width, ' ');
+        const std::size_t blanks = random() % 4 == 0 ? random() % (width + 1) : 0;
+        for (std::size_t i = blanks; i < width; ++i) t[i] = pick("0123456789");
+        if (blanks > 0 && random() % 2 == 0) t[blanks - 1] = pick("+-");
+        else if (blanks == 0 && random() % 3 == 0) t[0] = pick("+-");
+        if (point < width) t[point] = '.';
+        if (random() % 50 == 0) t[random() % width] = pick(" +-.eE/9");
+        return t;
+    };
+    for (const catalogue_layout* layout : {&sao_layout, &ppm_layout}) {
+        SCOPED_TRACE(layout == &sao_layout ? "SAO" : "PPM");
+        for (int i = 0; i < 100'000; ++i) {
+            star_fields f;
+            f.number = field(layout->catalogue_number.width, 99);
+            f.ra_motion = field(layout->ra_motion.width, 2);
+            f.dec_motion = field(layout->dec_motion.width, 2);
+            f.magnitude = field(layout->magnitude.width, 2);
+            f.ra_hours = field(layout->ra_hours.width, 99);
+            f.ra_minutes = field(layout->ra_minutes.width, 99);
+            f.ra_seconds = field(layout->ra_seconds.width, 2);
+            f.dec_sign = std::string(1, pick("+- "));
+            f.dec_degrees = field(layout->dec_degrees.width, 99);
+            f.dec_minutes = field(layout->dec_minutes.width, 99);
+            f.dec_seconds = field(layout->dec_seconds.width, 2);
+            const double epoch = i % 7 == 0 ? 1e300 : 2016;
+            ASSERT_NO_FATAL_FAILURE(expect_same_reading(testing::catalogue_line(*layout, f, 120), *layout, epoch));
         }
     }
 }
