@@ -210,6 +210,20 @@ bool all_plain(const byte_classes& c) {
     return bad == 0;
 }
 
+// The whole number that the first `width` bytes of `x` make, each a digit's
+// value (0 for a blank), the first in the lowest byte; the bytes after them
+// are shifted out.
+template <unsigned width>
+std::uint64_t whole_number(std::uint64_t x) {
+    if constexpr (width == 1) {
+        return x & 0xFF;
+    } else if constexpr (width == 2) {
+        return (x & 0xFF) * 10 + ((x >> 8) & 0xFF);
+    } else {
+        return eight_digits(x << (8 * (8 - width)));
+    }
+}
+
 // A field that all_plain passed: its digits and the place of its point.
 // Returns the points after the first, of which there must be none.
 template <const catalogue_layout& layout, const column_field catalogue_layout::*field>
@@ -232,13 +246,7 @@ unsigned plain_field_of(const char* p, const byte_classes& c, plain_number& out)
         // A whole number, as the catalogue number, hours, minutes and
         // degrees nearly always are: its digits end the field, and the bytes
         // after it are shifted out.
-        if constexpr (width == 1) {
-            out.digits = x & 0xFF;
-        } else if constexpr (width == 2) {
-            out.digits = (x & 0xFF) * 10 + ((x >> 8) & 0xFF);
-        } else {
-            out.digits = eight_digits(x << (8 * (8 - width)));
-        }
+        out.digits = whole_number<width>(x);
         out.decimals = 0;
         return 0;
     }
@@ -289,13 +297,7 @@ unsigned usual_field_of(const line_digits<blocks>& digits, const byte_classes& c
         out.decimals = width - 1 - usual_point;
         out.point = true;
     } else {
-        if constexpr (width == 1) {
-            out.digits = x & 0xFF;
-        } else if constexpr (width == 2) {
-            out.digits = (x & 0xFF) * 10 + ((x >> 8) & 0xFF);
-        } else {
-            out.digits = eight_digits(x << (8 * (8 - width)));
-        }
+        out.digits = whole_number<width>(x);
         out.decimals = 0;
         out.point = false;
     }
