@@ -96,6 +96,20 @@ inline std::uint64_t plain_digits16(std::uint64_t low, std::uint64_t high, unsig
     return std::uint64_t{eight_digits(low)} * 100000000u + eight_digits(high);
 }
 
+#if defined(__SSE2__)
+// The 16 bytes as digits: each one's value where it is a digit and 0 where
+// it is not, and all ones in the digits' lanes.
+struct digit_lanes {
+    __m128i values, is_digit;
+};
+
+[[gnu::always_inline]] inline digit_lanes digits_of(__m128i bytes) {
+    const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+    return {_mm_and_si128(value, is_digit), is_digit};
+}
+#endif
+
 // Which of the 16 bytes at `p` are digits, blanks, points, minus signs and
 // signs of either kind: a bit for each byte, the first in the lowest bit.
 struct byte_class_bits {
@@ -107,8 +121,7 @@ struct byte_class_bits {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const auto bits = [](__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); };
-    const __m128i value = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    c.digit = bits(_mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value));
+    c.digit = bits(digits_of(v).is_digit);
     c.blank = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
     c.point = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
     c.minus = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
@@ -130,9 +143,8 @@ struct byte_class_bits {
 // where it is not, into `out`.
 [[gnu::always_inline]] inline void digit_values_16(const char* p, unsigned char* out) {
 #if defined(__SSE2__)
-    const __m128i value = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(value, is_digit));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     digits_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))).values);
 #else
     for (unsigned i = 0; i < 16; ++i) {
         const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
@@ -168,9 +180,7 @@ enum class field_form : std::uint8_t { plain, blank, other };
     const unsigned end = static_cast<unsigned>(width) - (point != 0);
 #if defined(__SSE2__)
     // The digits' values, the bytes after the point moved down by one.
-    const __m128i value = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
-    __m128i values = _mm_and_si128(value, is_digit);
+    __m128i values = digits_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))).values;
     const __m128i after_point = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                                _mm_set1_epi8(static_cast<char>(at - 1)));
     values = _mm_or_si128(_mm_and_si128(after_point, _mm_srli_si128(values, 1)), _mm_andnot_si128(after_point, values));
