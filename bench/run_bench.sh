@@ -308,11 +308,11 @@ for entry in "sao:sao:2:3" "ppm:ppm:2:3" "tycho:sao:1.2:1" "tycho2:sao:1.5:1"; d
       target "$name: step $step / --compare-with <= 1.02, by round" "$r_new" 1.02 ""
     done
   fi
-  table+=("$(printf '%-6s %9s %9s %8.4f %8.4f %8.4f %6s %8.4f %6s %8s %8s %8s %8s %8s %9s %7s' \
+  per_line() { awk -v c="$1" -v n="$lines" 'BEGIN { printf "%.0f", c * 1e9 / n }'; }
+  table+=("$(printf '%-6s %9s %9s %8.4f %8.4f %8.4f %6s %8.4f %6s %8s %8s %8s %8s %8s %9s %7s %7s' \
     "$name" "$(mib $((size / 1024)))" "$lines" "$t_cat" "$t_cp" "$t25" "x$(ratio "$t25" "$t_cp")" "$t01" \
     "x$(ratio "$t01" "$t25")" "x$r01" \
-    "$(mib "$rss25")" "$(mib "$rss01")" "$f25" "$f01" "${stars25:-?}" \
-    "$(awk -v c="$c25" -v n="$lines" 'BEGIN { printf "%.0f", c * 1e9 / n }')")")
+    "$(mib "$rss25")" "$(mib "$rss01")" "$f25" "$f01" "${stars25:-?}" "$(per_line "$c25")" "$(per_line "$c_cat")")")
 
   ok=$((ok25 && ok01))
   target "$name: step 25 <= $cp_times x cp" "$t25" "$(times "$cp_times" "$t_cp")" s "$ok25"
@@ -325,7 +325,7 @@ for entry in "sao:sao:2:3" "ppm:ppm:2:3" "tycho:sao:1.2:1" "tycho2:sao:1.5:1"; d
   fi
   if [[ $name == tycho ]]; then
     # CPU time (user and system, all threads) of step 25 by star line.
-    tycho_ns=$(awk -v c="$c25" -v n="$lines" 'BEGIN { printf "%.0f", c * 1e9 / n }')
+    tycho_ns=$(per_line "$c25")
     target "tycho: CPU of step 25 per line <= 80 ns" "$tycho_ns" 80 ns "$ok25"
   fi
   rm -f "${layout}_tavr.dat"
@@ -431,9 +431,10 @@ echo "cli: $("$cli" --version 2>/dev/null | head -n 1 || true)"
 echo "timing: python perf_counter around each run (catalogues); $( ((use_hyperfine)) && hyperfine --version || echo 'a date loop') (bad inputs)   memory and minor page faults: GNU time %M %R"
 echo
 echo "All conversions: --limit 23.4.  Times in seconds, memory peak resident MiB, faults = minor page faults,"
-echo "cat = cat of the files to /dev/null, cp = cp over an existing copy; ns/line = CPU time (user and system, all threads) of step 25 by line of the file."
-printf '%-6s %9s %9s %8s %8s %8s %6s %8s %6s %8s %8s %8s %8s %8s %9s %7s\n' catalogue "file MiB" lines cat cp "step 25" "/cp" \
-  "step 0.1" "/25" "by round" "RSS 25" "RSS 0.1" "faults25" "faults.1" stars "ns/line"
+echo "cat = cat of the files to /dev/null, cp = cp over an existing copy; ns/line = CPU time (user and system, all threads) of step 25 by line of the file;"
+echo "cat ns = the same of cat: what reading the file alone costs."
+printf '%-6s %9s %9s %8s %8s %8s %6s %8s %6s %8s %8s %8s %8s %8s %9s %7s %7s\n' catalogue "file MiB" lines cat cp "step 25" "/cp" \
+  "step 0.1" "/25" "by round" "RSS 25" "RSS 0.1" "faults25" "faults.1" stars "ns/line" "cat ns"
 printf '%s\n' "${table[@]}"
 if ((${#bad[@]})); then
   echo
