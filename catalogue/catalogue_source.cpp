@@ -22,10 +22,15 @@ file_transfer read_fully(file& f, unsigned char* data, std::size_t size) {
     return total;
 }
 
-constexpr unsigned char gzip_magic[2] = {0x1f, 0x8b};
 constexpr std::size_t compressed_buffer_size = 256 * 1024;
 
 }  // namespace
+
+bool is_gzip_header(const unsigned char* bytes, std::size_t size) {
+    constexpr unsigned char deflate = 8;
+    constexpr unsigned char reserved_flags = 0xE0;
+    return size >= 4 && bytes[0] == 0x1f && bytes[1] == 0x8b && bytes[2] == deflate && (bytes[3] & reserved_flags) == 0;
+}
 
 struct catalogue_source::inflater {
     gzip_inflater engine;
@@ -42,7 +47,8 @@ struct catalogue_source::inflater {
 catalogue_source::catalogue_source() = default;
 catalogue_source::~catalogue_source() = default;
 
-int catalogue_source::open(const std::string& name, bool from_standard_input) {
+int catalogue_source::open(const std::string& name, bool from_standard_input, compression how) {
+    compression_ = how;
     int error = 0;
     file_ = from_standard_input ? file::standard_input() : file::open_for_reading(name, error);
     return error;
@@ -55,7 +61,9 @@ file_transfer catalogue_source::fill(char* data, std::size_t size) {
         bytes_read_ += head.count;
         if (head.error != 0) return {0, head.error};
         head_size_ = head.count;
-        if (head_size_ == sizeof gzip_magic && std::memcmp(head_, gzip_magic, sizeof gzip_magic) == 0) {
+        const bool gzip = compression_ == compression::gzip ||
+                          (compression_ == compression::by_header && is_gzip_header(head_, head_size_));
+        if (gzip) {
             inflater_ = std::make_unique<inflater>();
             std::memcpy(inflater_->input.get(), head_, head_size_);
             inflater_->next = inflater_->input.get();

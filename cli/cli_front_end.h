@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue_format.h"
+#include <optional>
+
+#include "catalogue/catalogue_reader.h"
 
 #include "run/window_operations.h"
 
@@ -17,7 +19,9 @@ struct cli_settings {
     // The catalogue's files and folders, in order; none: the catalogue's
     // default name.
     std::vector<std::string> inputs;
-    input_format format = input_format::automatic;
+    // The catalogue's format; null: found by content.
+    const catalogue_format* format = nullptr;
+    std::optional<double> position_epoch;
     std::string epoch = "2016";
     int spin_position = 140;   // the limit in tenths
     toggle step = toggle::sort_tenth;

@@ -65,6 +65,7 @@ int run_convert(const cli_settings& settings, const std::optional<std::string>& 
     options.catalogue_names = settings.inputs;
     options.catalogue_from_standard_input = true;
     options.format = settings.format;
+    options.position_epoch = settings.position_epoch;
     if (rejects_name) options.rejects = &rejects;
     const run_result result = start_run(front_end, options);
     front_end.end_progress();
@@ -98,12 +99,10 @@ int run_convert(const cli_settings& settings, const std::optional<std::string>& 
     }
     // The last word: what the catalogue lost.
     if (result.catalogue_read) {
-        if (result.motions_unknown > 0)
-            std::fprintf(stderr, "Stars at their J2000 position, their motion not found in u4hpm.dat: %lld\n",
-                         static_cast<long long>(result.motions_unknown));
+        for (const std::string& note : result.notes) std::fprintf(stderr, "%s\n", note.c_str());
         std::string count = result.rejected_lines == 0 ? "none" : std::to_string(result.rejected_lines);
         if (rejects_name && result.rejected_lines > 0) count += " (listed in " + *rejects_name + ")";
-        std::fprintf(stderr, "Rejected star %s: %s\n", result.format == input_format::ucac4 ? "records" : "lines",
+        std::fprintf(stderr, "Rejected star %s: %s\n", result.record_word.c_str(),
                      count.c_str());
     }
     return status;

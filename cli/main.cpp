@@ -3,12 +3,14 @@
 // database back (inspect, preview). This file only reads the command line.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue_formats.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "system/file.h"
@@ -46,16 +48,18 @@ constexpr const char* preview_footer =
 
 // The conversion's options as typed; checked once the whole line is read.
 struct convert_texts {
-    std::optional<std::string> catalogue, format, epoch, limit, step, rejects;
+    std::optional<std::string> catalogue, format, epoch, limit, step, rejects, position_epoch;
     std::vector<std::string> inputs;  // every --input, in order
 
-    bool any() const { return catalogue || format || !inputs.empty() || epoch || limit || step || rejects; }
+    bool any() const {
+        return catalogue || format || !inputs.empty() || epoch || limit || step || rejects || position_epoch;
+    }
     // `more` (given after the command) over this (given before it); the
     // inputs of both, in the order typed.
     void take(const convert_texts& more) {
         for (auto [mine, theirs] : {std::pair{&catalogue, &more.catalogue}, {&format, &more.format},
                                     {&epoch, &more.epoch}, {&limit, &more.limit}, {&step, &more.step},
-                                    {&rejects, &more.rejects}})
+                                    {&rejects, &more.rejects}, {&position_epoch, &more.position_epoch}})
             if (*theirs) *mine = *theirs;
         inputs.insert(inputs.end(), more.inputs.begin(), more.inputs.end());
     }
@@ -80,8 +84,10 @@ void add_convert_options(CLI::App& app, convert_texts& t) {
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     add_text_option(app, "--format", t.format, "FORMAT",
-                    "the catalogue's format: sao, ppm, tycho2, ucac4, or auto (the default): Tycho-2 and UCAC4 are "
-                    "found by content, anything else is read in the layout of --catalogue");
+                    "the catalogue's format: " + format_names_text() +
+                        " (the default): found by content, and anything else is read in the layout of --catalogue");
+    add_text_option(app, "--position-epoch", t.position_epoch, "YEAR",
+                    "the epoch of the catalogue's positions, for a catalogue whose description does not give it");
     add_text_option(app, "--epoch", t.epoch, "TEXT", "year the positions are carried to (default 2016)");
     add_text_option(app, "--limit", t.limit, "MAG", "faintest magnitude, 2.0 to 23.4 in tenths (default 14.0)");
     add_text_option(app, "--step", t.step, "0.1|1|3|25",
@@ -113,6 +119,18 @@ std::optional<int> parse_tenths(std::string_view text, int lowest, int highest) 
     return tenths;
 }
 
+// "1991.25", "2000": a year, as a plain decimal number.
+std::optional<double> parse_year(const std::string& text) {
+    if (text.empty() || text.size() > 32 || text.find_first_not_of("+-.0123456789") != std::string::npos)
+        return std::nullopt;
+    double year = 0;
+    const char* end = text.data() + text.size();
+    const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
+    const auto [at, error] = std::from_chars(begin, end, year);
+    if (error != std::errc() || at != end || year < -100000 || year > 100000) return std::nullopt;
+    return year;
+}
+
 std::optional<toggle> parse_step(std::string_view text) {
     if (text == "0.1") return toggle::sort_tenth;
     if (text == "1" || text == "1.0") return toggle::sort_one;
@@ -133,12 +151,20 @@ std::optional<cli_settings> convert_settings(const convert_texts& t, int& status
     }
     settings.inputs = t.inputs;
     if (t.format) {
-        const auto format = input_format_named(*t.format);
-        if (!format) {
-            status = usage_error("--format must be sao, ppm, tycho2, ucac4 or auto, not '" + *t.format + "'");
+        const catalogue_format* format = format_named(*t.format);
+        if (format == nullptr && *t.format != "auto") {
+            status = usage_error("--format must be " + format_names_text() + ", not '" + *t.format + "'");
             return std::nullopt;
         }
-        settings.format = *format;
+        settings.format = format;
+    }
+    if (t.position_epoch) {
+        const auto year = parse_year(*t.position_epoch);
+        if (!year) {
+            status = usage_error("--position-epoch must be a year such as 1991.25, not '" + *t.position_epoch + "'");
+            return std::nullopt;
+        }
+        settings.position_epoch = *year;
     }
     if (t.epoch) settings.epoch = *t.epoch;
     if (t.limit) {

@@ -11,13 +11,12 @@
 #include <system_error>
 #include <thread>
 
+#include "catalogue/catalogue_formats.h"
 #include "catalogue/catalogue_source.h"
 #include "catalogue/line_chunker.h"
 #include "catalogue/line_splitter.h"
 #include "catalogue/record_chunker.h"
 #include "catalogue/star_reader.h"
-#include "catalogue/tycho2_record.h"
-#include "catalogue/ucac4_record.h"
 #include "run/band_schedule.h"
 #include "system/extended_precision.h"
 #include "system/file.h"
@@ -36,14 +35,11 @@ struct chunk {
         drop,     // a NUL came first: nothing counts
     };
     struct reject {
-        // The line within the chunk, from 0; for UCAC4 the record within its
-        // zone file, from 0.
+        // The line (or record) within the chunk, from 0.
         std::int64_t line;
         const char* field;
-        // Its text in `texts`: the line, or a UCAC4 record's bytes, reported
-        // in hexadecimal.
+        // Its text in `texts`: the line, or a binary record's bytes.
         std::size_t text_at, text_size;
-        bool binary;
     };
 
     // The text it is read into, while it is read and converted.
@@ -59,8 +55,9 @@ struct chunk {
 
     // Which file of the catalogue it comes from, and how that is read.
     std::size_t file = 0;
-    input_format format = input_format::sao;
-    std::int64_t first_record = 0;  // UCAC4: within its zone file
+    const catalogue_format* format = nullptr;
+    // For fixed-size records: the records of its file before it.
+    std::int64_t first_record = 0;
 
     std::int64_t lines = 0;
     bool ended_by_nul = false;
@@ -80,7 +77,7 @@ struct chunk {
     // The rejected lines' texts: kept with the chunk, whose text goes back
     // to be read into again as soon as it is converted.
     std::string texts;
-    std::int64_t motions_unknown = 0;
+    std::int64_t noted = 0;
 };
 
 // A text buffer to read a chunk into.
@@ -95,8 +92,6 @@ std::int64_t count_lines(const char* text, std::size_t size, std::int64_t limit)
     for (line_splitter lines(text, text + size); n < limit && !lines.done(); lines.next()) ++n;
     return n;
 }
-
-bool is_layout(input_format format) { return format == input_format::sao || format == input_format::ppm; }
 
 // Chunks no larger than the catalogue needs, when the size of every file is
 // known: its largest file and the end of it in one. At least 64 KiB, since
@@ -127,10 +122,9 @@ void add_to_number(star_record& r, std::uint64_t offset) {
 
 class scan {
 public:
-    scan(const catalogue_input& input, input_format kind_layout, const ucac4_fast_motions* fast, double epoch,
-         const band_groups& bands, const scan_setting& setting, reject_sink* rejects, const scan_progress& progress,
-         scanned_catalogue& out)
-        : input_(input), kind_layout_(kind_layout), fast_(fast), epoch_(epoch), bands_(bands),
+    scan(const catalogue_input& input, const reading_options& options, double epoch, const band_groups& bands,
+         const scan_setting& setting, reject_sink* rejects, const scan_progress& progress, scanned_catalogue& out)
+        : input_(input), options_(options), epoch_(epoch), bands_(bands),
           chunk_bytes_(chunk_size(input, setting.chunk_bytes)), rejects_(rejects), progress_(progress), out_(out) {
         for (const catalogue_file& f : input_.files) total_bytes_ += f.size;
         if (!input_.sizes_known) total_bytes_ = 0;
@@ -166,7 +160,9 @@ public:
         for (std::thread& t : helpers_) t.join();
         // No thread that could start one is left.
         for (std::thread& t : readers_) t.join();
-        return {error_, failed_name_, format_};
+        scan_result result{error_, failed_name_, failure_message_, format_, {}};
+        if (error_ == 0 && reader_) result.notes = reader_->closing_notes(noted_);
+        return result;
     }
 
 private:
@@ -177,7 +173,7 @@ private:
         std::unique_ptr<catalogue_source> source;
         std::unique_ptr<line_chunker> lines;
         std::unique_ptr<record_chunker> records;
-        input_format format = input_format::automatic;
+        const catalogue_format* format = nullptr;
         bool started = false;  // its first chunk is read
         bool busy = false;     // a thread reads from it now
         // A thread of its own reads it ahead, chunk after chunk: a
@@ -196,7 +192,7 @@ private:
     void close_file(const open_file& f);
     text_buffer* free_buffer(std::size_t keep_free);
     chunk& free_chunk();
-    bool take_format(input_format format, std::size_t file);
+    bool take_format(const catalogue_format* format, std::size_t file);
     bool take_first_chunk(open_file& f, const chunk& c);
     void convert(chunk& c) const;
     bool take_reading(chunk& c, std::int64_t index, const star_line_reading& r, std::string_view text,
@@ -215,8 +211,7 @@ private:
     }
 
     const catalogue_input& input_;
-    const input_format kind_layout_;
-    const ucac4_fast_motions* const fast_;
+    const reading_options& options_;
     const double epoch_;
     const band_groups& bands_;
     const std::size_t chunk_bytes_;
@@ -241,23 +236,27 @@ private:
     bool input_done_ = false;
     int error_ = 0;
     std::string failed_name_;
+    std::string failure_message_;
     std::int64_t header_lines_seen_ = 0;
     // The first chunks in which a NUL or an arithmetic error was seen: what
     // follows them need not be converted.
     std::int64_t first_nul_ = std::numeric_limits<std::int64_t>::max();
     std::int64_t first_fault_ = std::numeric_limits<std::int64_t>::max();
 
-    // The files being read, in catalogue order. The files of a Tycho-2 or
-    // UCAC4 catalogue are read side by side, up to one for each thread, so
-    // that inflating compressed parts shares the cores; a layout's header
-    // lines and a NUL that ends its text need the one order, and its files
-    // are read one after another.
+    // The files being read, in catalogue order. The files of most formats
+    // are read side by side, up to one for each thread, so that inflating
+    // compressed parts shares the cores; a layout's header lines and a NUL
+    // that ends its text need the one order, and its files are read one
+    // after another.
     std::vector<std::unique_ptr<open_file>> open_files_;
     std::size_t next_file_ = 0;
     // How many chunks each file had, once it is read to its end.
     std::vector<std::int64_t> chunks_in_file_;
-    // The catalogue's format: the first file's.
-    input_format format_ = input_format::automatic;
+    // The catalogue's format: the first file's; and its reader, made when
+    // the format is known.
+    const catalogue_format* format_ = nullptr;
+    std::unique_ptr<record_reader> reader_;
+    std::int64_t noted_ = 0;
     bool names_in_reports_ = false;
     bool helpers_started_ = false;
 
@@ -285,21 +284,25 @@ bool scan::open_next_file() {
     auto o = std::make_unique<open_file>();
     o->index = index;
     o->source = std::make_unique<catalogue_source>();
-    if (const int error = o->source->open(f.name, f.standard_input); error != 0) {
+    const auto compression =
+        f.format != nullptr ? compression_of(*f.format, f.name) : catalogue_source::compression::by_header;
+    if (const int error = o->source->open(f.name, f.standard_input, compression); error != 0) {
         fail_on_file(error, index);
         return false;
     }
     o->format = f.format;
     // A file whose format is known before it is read is held to the others
     // even when it proves empty.
-    if (f.format != input_format::automatic && !take_format(f.format, index)) return false;
-    if (f.format == input_format::ucac4) {
-        o->records = std::make_unique<record_chunker>(*o->source, chunk_bytes_, ucac4_record_size);
+    if (f.format != nullptr && !take_format(f.format, index)) return false;
+    if (f.format != nullptr && f.format->record_size() != 0) {
+        o->records = std::make_unique<record_chunker>(*o->source, chunk_bytes_, f.format->record_size());
     } else {
         // A line longer than a chunk keeps its first 256 bytes, which hold
-        // every column any format reads and the text its report shows.
+        // every column any format reads and the text its report shows. Until
+        // the first chunk tells the format, a NUL ends the text as in the
+        // layouts, which have the shortest lines.
         o->lines = std::make_unique<line_chunker>(*o->source, chunk_bytes_, rejected_text_limit,
-                                                  f.format != input_format::tycho2);
+                                                  f.format == nullptr || f.format->nul_ends_text());
     }
     open_files_.push_back(std::move(o));
     return true;
@@ -316,7 +319,7 @@ void scan::close_file(const open_file& f) {
 scan::open_file* scan::readable_file() {
     for (const auto& f : open_files_)
         if (!f->busy && !f->read_ahead) return f.get();
-    const bool side_by_side = format_ == input_format::tycho2 || format_ == input_format::ucac4;
+    const bool side_by_side = format_ != nullptr && format_->files_side_by_side();
     const std::size_t room = side_by_side ? threads_ : 1;
     if (open_files_.size() >= room || next_file_ >= input_.files.size()) return nullptr;
     if (!open_next_file()) return nullptr;
@@ -346,21 +349,39 @@ chunk& scan::free_chunk() {
 }
 
 // Every file must be in the catalogue's format, the first file's.
-bool scan::take_format(input_format format, std::size_t file) {
-    if (format_ == input_format::automatic) format_ = format;
+bool scan::take_format(const catalogue_format* format, std::size_t file) {
+    if (format_ == nullptr) {
+        format_ = format;
+        reading_failure failure;
+        if (!format_->prepare(input_, options_, reader_, failure)) {
+            failure_message_ = failure.message;
+            if (error_ == 0) failed_name_ = failure.name;
+            fail(failure.error != 0 ? failure.error : corrupt_data_error());
+            return false;
+        }
+    }
     if (format != format_) {
         fail_on_file(corrupt_data_error(), file);
         return false;
     }
-    if (format_ == input_format::tycho2 || format_ == input_format::ucac4) names_in_reports_ = true;
+    if (format_->names_files()) names_in_reports_ = true;
     return true;
 }
 
-// The first chunk of a text file found by content tells how it is read.
+// The first chunk of a text file whose format is not known yet tells it.
 bool scan::take_first_chunk(open_file& f, const chunk& c) {
-    const std::string_view text(c.buffer, c.size);
-    f.format = starts_as_tycho2(text) ? input_format::tycho2 : kind_layout_;
-    if (f.format == input_format::tycho2) f.lines->set_nul_ends_text(false);
+    const catalogue_file& file = input_.files[f.index];
+    file_probe probe;
+    probe.name = file.name;
+    probe.standard_input = file.standard_input;
+    probe.kind = options_.kind;
+    probe.head.assign(c.buffer, std::min(c.size, probe_head_size));
+    f.format = detect_format(probe);
+    if (f.format == nullptr || f.format->record_size() != 0) {
+        fail_on_file(corrupt_data_error(), f.index);
+        return false;
+    }
+    f.lines->set_nul_ends_text(f.format->nul_ends_text());
     return take_format(f.format, f.index);
 }
 
@@ -430,7 +451,7 @@ chunk* scan::take_next(open_file* own) {
         bool taken = error == 0 && size > 0;
         if (taken && !f->started) {
             f->started = true;
-            if (f->format == input_format::automatic) taken = take_first_chunk(*f, c);
+            if (f->format == nullptr) taken = take_first_chunk(*f, c);
         }
         if (!taken) {
             b->in_use = false;
@@ -460,13 +481,13 @@ chunk* scan::take_next(open_file* own) {
         c.file = f->index;
         c.format = f->format;
         c.first_record = f->records_read;
-        if (c.format == input_format::ucac4) f->records_read += static_cast<std::int64_t>(size / ucac4_record_size);
+        if (f->records) f->records_read += static_cast<std::int64_t>(size / c.format->record_size());
         c.job = c.order > first_nul_     ? chunk::work::drop
                 : c.order > first_fault_ ? chunk::work::count
                                          : chunk::work::convert;
         c.header_lines = 0;
-        if (is_layout(c.format) && header_lines_seen_ < first_examined_line && c.job != chunk::work::drop) {
-            c.header_lines = count_lines(c.buffer, c.size, first_examined_line - header_lines_seen_);
+        if (header_lines_seen_ < c.format->header_lines() && c.job != chunk::work::drop) {
+            c.header_lines = count_lines(c.buffer, c.size, c.format->header_lines() - header_lines_seen_);
             header_lines_seen_ += c.header_lines;
         }
         const bool file_goes_on = (f->lines && !f->lines->at_end()) || (f->records && !f->records->at_end());
@@ -507,7 +528,7 @@ bool scan::take_reading(chunk& c, std::int64_t index, const star_line_reading& r
     }
     if (r.failed_field != nullptr) {
         if (!binary) text = text.substr(0, rejected_text_limit);
-        c.rejects.push_back({index, r.failed_field->name, c.texts.size(), text.size(), binary});
+        c.rejects.push_back({index, r.failed_field->name, c.texts.size(), text.size()});
         c.texts.append(text);
         return true;
     }
@@ -530,28 +551,26 @@ void scan::convert(chunk& c) const {
     c.encode_faults.clear();
     c.rejects.clear();
     c.texts.clear();
-    c.motions_unknown = 0;
+    c.noted = 0;
 
-    if (c.format == input_format::ucac4) {
+    const record_reader& reader = *reader_;
+    if (const std::size_t record_size = c.format->record_size(); record_size != 0) {
         // Whole records, and what is left of a torn last one.
-        const auto* bytes = reinterpret_cast<const unsigned char*>(c.buffer);
-        const std::size_t whole = c.size / ucac4_record_size;
-        c.lines = static_cast<std::int64_t>(whole + (c.size % ucac4_record_size != 0));
+        const std::size_t whole = c.size / record_size;
+        c.lines = static_cast<std::int64_t>(whole + (c.size % record_size != 0));
         if (c.job != chunk::work::convert) return;
         for (std::size_t i = 0; i < whole; ++i) {
-            const std::int64_t index = c.first_record + static_cast<std::int64_t>(i);
-            const unsigned char* record = bytes + i * ucac4_record_size;
-            const ucac4_reading r =
-                read_ucac4_record(record, static_cast<std::int32_t>(index + 1), fast_, epoch_);
+            const std::string_view record(c.buffer + i * record_size, record_size);
+            const auto index = static_cast<std::int64_t>(i);
+            const record_reading r = reader.read(record, static_cast<std::int32_t>(c.first_record + index + 1), epoch_);
+            if (r.passed_over) continue;
             const std::size_t kept = c.stars.size();
-            const std::string_view text(reinterpret_cast<const char*>(record), ucac4_record_size);
-            if (!take_reading(c, index, r.reading, text, true)) break;
-            if (r.motion_unknown && c.stars.size() > kept) ++c.motions_unknown;
+            if (!take_reading(c, index, r.reading, record, true)) break;
+            if (r.noted && c.stars.size() > kept) ++c.noted;
         }
-        if (const std::size_t torn = c.size % ucac4_record_size; torn != 0 && !c.ended_by_fault) {
-            c.rejects.push_back({c.first_record + static_cast<std::int64_t>(whole), ucac4_torn_record.name,
-                                 c.texts.size(), torn, true});
-            c.texts.append(c.buffer + whole * ucac4_record_size, torn);
+        if (const std::size_t torn = c.size % record_size; torn != 0 && !c.ended_by_fault) {
+            c.rejects.push_back({static_cast<std::int64_t>(whole), c.format->torn_record()->name, c.texts.size(), torn});
+            c.texts.append(c.buffer + whole * record_size, torn);
         }
         group_by_band(c);
         return;
@@ -559,22 +578,17 @@ void scan::convert(chunk& c) const {
 
     if (c.job == chunk::work::drop) return;
     bool examine = c.job == chunk::work::convert;
-    const bool tycho2 = c.format == input_format::tycho2;
-    const catalogue_layout& layout = layout_of(c.format);
-    line_splitter lines(c.buffer, c.buffer + c.size, !tycho2);
+    line_splitter lines(c.buffer, c.buffer + c.size, c.format->nul_ends_text());
     while (!lines.done()) {
         const std::string_view line = lines.next();
         const std::int64_t index = c.lines++;
         if (!examine || index < c.header_lines) continue;
-        if (tycho2) {
-            // Every line is a record; its number is made whole at the merge.
-            const star_line_reading r = read_tycho2_record(line, static_cast<std::int32_t>(index + 1), epoch_);
-            examine = take_reading(c, index, r, line, false);
-            continue;
-        }
-        if (!layout.is_star_line(line)) continue;
-        const star_line_reading r = read_star_line(line, layout, epoch_);
-        examine = take_reading(c, index, r, line, false);
+        // A number by place is made whole at the merge.
+        const record_reading r = reader.read(line, static_cast<std::int32_t>(index + 1), epoch_);
+        if (r.passed_over) continue;
+        const std::size_t kept = c.stars.size();
+        examine = take_reading(c, index, r.reading, line, false);
+        if (r.noted && c.stars.size() > kept) ++c.noted;
     }
     c.ended_by_nul = lines.ended_by_nul();
     group_by_band(c);
@@ -612,8 +626,8 @@ void scan::merge(chunk& c) {
     const std::int64_t first_line_of_file = lines_of_file_;
     lines_of_file_ += c.lines;
     if (!after_fault_) {
-        // A Tycho-2 record's number is its place among all records read.
-        if (c.format == input_format::tycho2 && first_line > 0)
+        // A number by place counts the records before the chunk.
+        if (reader_->numbers_by_place() && first_line > 0)
             for (star_record& r : c.grouped) add_to_number(r, static_cast<std::uint64_t>(first_line));
         const auto base = static_cast<std::uint32_t>(out_.stars.size());
         if (!c.grouped.empty()) {
@@ -628,16 +642,16 @@ void scan::merge(chunk& c) {
         out_.stars.append(c.grouped.data(), c.grouped.size());
         out_.bands.append(c.bands.data(), c.bands.size());
         out_.rejected_lines += static_cast<std::int64_t>(c.rejects.size());
-        out_.motions_unknown += c.motions_unknown;
+        noted_ += c.noted;
         if (rejects_ != nullptr) {
             const std::string_view file = names_in_reports_ ? std::string_view(input_.files[c.file].name) : "";
             for (const chunk::reject& r : c.rejects) {
                 const std::string_view text = std::string_view(c.texts).substr(r.text_at, r.text_size);
-                if (r.binary) {
-                    rejects_->reject(file, r.line + 1, r.field,
-                                     ucac4_record_text(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+                const std::int64_t number = first_line_of_file + r.line + 1;
+                if (c.format->record_size() != 0) {
+                    rejects_->reject(file, number, r.field, c.format->rejected_text(text));
                 } else {
-                    rejects_->reject(file, first_line_of_file + r.line + 1, r.field, text);
+                    rejects_->reject(file, number, r.field, text);
                 }
             }
         }
@@ -740,13 +754,15 @@ void scan::work(bool reporting) {
 
 }  // namespace
 
-scan_result scan_catalogue(const catalogue_input& input, input_format kind_layout, const ucac4_fast_motions* fast,
-                           double epoch, const band_groups& bands, const scan_setting& setting,
-                           reject_sink* rejects, const scan_progress& progress, scanned_catalogue& out) {
+scan_result scan_catalogue(const catalogue_input& input, const reading_options& options, double epoch,
+                           const band_groups& bands, const scan_setting& setting, reject_sink* rejects,
+                           const scan_progress& progress, scanned_catalogue& out) {
     try {
-        return scan(input, kind_layout, fast, epoch, bands, setting, rejects, progress, out).run();
+        return scan(input, options, epoch, bands, setting, rejects, progress, out).run();
     } catch (const std::bad_alloc&) {
-        return {out_of_memory_error(), {}, input_format::automatic};
+        scan_result result;
+        result.error = out_of_memory_error();
+        return result;
     }
 }
 

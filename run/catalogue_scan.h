@@ -24,7 +24,6 @@
 namespace tavirconv {
 
 class band_groups;
-class ucac4_fast_motions;
 
 // A line that acts in every pass, in line order: the diagnostic of an
 // unknown spectral letter, or the arithmetic error that ends the run.
@@ -131,9 +130,6 @@ struct scanned_catalogue {
     std::vector<std::pair<std::uint32_t, fp_fault>> encode_faults;
     // Star lines (or records) that failed a conversion.
     std::int64_t rejected_lines = 0;
-    // UCAC4 stars kept whose motion was to come from u4hpm.dat and did not:
-    // they stand at their J2000 position.
-    std::int64_t motions_unknown = 0;
 
     // The records of `band` in piece `p`.
     run run_of(std::size_t p, std::size_t band) const {
@@ -155,9 +151,9 @@ public:
     virtual ~reject_sink() = default;
     // `file` names the file of the catalogue that holds it; it is empty when
     // the catalogue is one file in a fixed-column layout. `number` is its line
-    // (its record in a UCAC4 zone file) within that file, from 1; `field` is
-    // the first field that failed; `text` is the line as read, at most its
-    // first 256 bytes, or a UCAC4 record's bytes in hexadecimal.
+    // (or record, in a file of fixed-size records) within that file, from 1;
+    // `field` is the first field that failed; `text` is the line as read, at
+    // most its first 256 bytes, or a binary record as its format shows it.
     virtual void reject(std::string_view file, std::int64_t number, std::string_view field,
                         std::string_view text) = 0;
 };
@@ -188,17 +184,22 @@ struct scan_result {
     int error = 0;
     // The file that could not be read.
     std::string failed_name;
-    // The format the catalogue was read in.
-    input_format format = input_format::automatic;
+    // Why the catalogue could not be read, in words, where its format says
+    // more than an error number can.
+    std::string message;
+    // The format the catalogue was read in; null for an empty catalogue
+    // whose format was never told.
+    const catalogue_format* format = nullptr;
+    // What the format's closing summary says of the reading.
+    std::vector<std::string> notes;
 };
 
 // Reads the catalogue's files, in order, as one catalogue, keeping the stars
-// that one of `bands` takes. A file in a fixed-column layout is text whose
-// first 44 lines (of the whole catalogue) are never examined; `kind_layout`
-// is the layout of the run's kind, for the files found by content. `fast`
-// (UCAC4's u4hpm.dat) may be null.
-scan_result scan_catalogue(const catalogue_input& input, input_format kind_layout, const ucac4_fast_motions* fast,
-                           double epoch, const band_groups& bands, const scan_setting& setting,
-                           reject_sink* rejects, const scan_progress& progress, scanned_catalogue& out);
+// that one of `bands` takes. The format of the first file is the
+// catalogue's; what it needs besides its files is loaded once that is known.
+// A file whose format is not known yet is told by its first chunk.
+scan_result scan_catalogue(const catalogue_input& input, const reading_options& options, double epoch,
+                           const band_groups& bands, const scan_setting& setting, reject_sink* rejects,
+                           const scan_progress& progress, scanned_catalogue& out);
 
 }  // namespace tavirconv

@@ -1,10 +1,9 @@
 #include "run/conversion_run.h"
 
+#include "catalogue/catalogue_formats.h"
 #include "catalogue/catalogue_input.h"
 #include "catalogue/field_conversion.h"
 #include "catalogue/line_store.h"
-#include "catalogue/tycho2_record.h"
-#include "catalogue/ucac4_record.h"
 #include "database/database_file.h"
 #include "run/band_pass.h"
 #include "run/band_schedule.h"
@@ -62,34 +61,48 @@ run_result start_run(window_operations& ops, const run_options& options) {
                                                                                    : edit_box::ppm_catalogue)}
                 : options.catalogue_names;
         const band_groups bands(sort_step, max_magnitude);
-        const auto unreadable = [&](const std::string& name) {
+        // A catalogue whose format says why it cannot be read says so in a
+        // message box, before the caption names the file.
+        const auto unreadable = [&](const std::string& name, const std::string& message = {}) {
+            if (!message.empty()) ops.show_message(message, "Error", message_icon::error);
             report_unreadable_catalogue(name.empty() ? names.front() : name, ops);
             result.ending = run_ending::load_failed;
             return result;
         };
+        const reading_options reading{kind, options.position_epoch};
         catalogue_input input;
-        std::string failed_name;
-        if (find_catalogue_files(names, options.format, options.catalogue_from_standard_input, input, failed_name) !=
-            0)
-            return unreadable(failed_name);
-        ucac4_fast_motions fast_motions;
-        if (!input.fast_motions_file.empty() && load_ucac4_fast_motions(input.fast_motions_file, fast_motions) != 0)
-            return unreadable(input.fast_motions_file);
+        reading_failure failure;
+        if (!find_catalogue_files(names, options.format, kind, options.catalogue_from_standard_input, input, failure))
+            return unreadable(failure.name, failure.message);
 
-        input_format format = options.format == input_format::automatic ? layout_format(kind) : options.format;
+        // An empty catalogue tells no format: the format of an empty text of
+        // the run's kind stands, its layout.
+        file_probe empty_text;
+        empty_text.kind = kind;
+        const catalogue_format* format = options.format != nullptr ? options.format : detect_format(empty_text);
         line_store store;
         scanned_catalogue scanned;
         bool straightforward = options.straightforward && input.files.size() == 1 &&
-                               (input.files[0].format == input_format::automatic ||
-                                input.files[0].format == input_format::sao || input.files[0].format == input_format::ppm);
+                               (input.files[0].format == nullptr || input.files[0].format->layout() != nullptr);
         if (straightforward) {
             const catalogue_file& f = input.files[0];
             if (!load_catalogue(f.name, store, ops, f.standard_input)) {
                 result.ending = run_ending::load_failed;
                 return result;
             }
-            // A Tycho-2 catalogue is read the default way.
-            straightforward = f.format != input_format::automatic || store.count() == 0 || !tycho2_kind_of(store.line(0));
+            // A catalogue of another format is read the default way.
+            if (f.format == nullptr && store.count() > 0) {
+                file_probe probe;
+                probe.name = f.name;
+                probe.standard_input = f.standard_input;
+                probe.kind = kind;
+                probe.head = store.line(0);
+                const catalogue_format* told = detect_format(probe);
+                straightforward = told != nullptr && told->layout() != nullptr;
+                if (straightforward) format = told;
+            } else if (f.format != nullptr) {
+                format = f.format;
+            }
         }
         if (!straightforward) {
             store.clear();
@@ -99,20 +112,20 @@ run_result start_run(window_operations& ops, const run_options& options) {
                                              ops.show_reading_progress(percent);
                                          },
                                          options.reading_progress_delay};
-            const scan_result scan = scan_catalogue(input, layout_format(kind), &fast_motions, epoch.value, bands,
-                                                    options.scan, options.rejects, progress, scanned);
+            const scan_result scan = scan_catalogue(input, reading, epoch.value, bands, options.scan,
+                                                    options.rejects, progress, scanned);
             if (scan.error != 0) {
                 if (progress_shown) ops.show_reading_progress(-1);
-                return unreadable(scan.failed_name);
+                return unreadable(scan.failed_name, scan.message);
             }
-            // An empty catalogue tells no format: its kind's layout stands.
-            if (scan.format != input_format::automatic) format = scan.format;
+            if (scan.format != nullptr) format = scan.format;
+            result.notes = scan.notes;
         }
         result.catalogue_read = true;
         result.rejected_lines = scanned.rejected_lines;
-        result.format = format;
-        result.motions_unknown = scanned.motions_unknown;
-        const catalogue_layout& layout = layout_of(format);
+        result.record_word = format->record_word();
+        // Only the reading through the line store reads by the layout.
+        const catalogue_layout& layout = format->layout() != nullptr ? *format->layout() : layout_of(kind);
 
         const std::string file_name = database_file_name(kind);
         if (create_database(file_name, build_header(kind, epoch_text)) < header_size) {

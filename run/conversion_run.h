@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,14 @@ struct run_result {
     // exactly as the error box shows it.
     std::string error_text;
     // Whether the catalogue was read to its end, and how many of its star
-    // lines (UCAC4: records) failed a conversion (counted by the streaming
-    // read only).
+    // lines (or records) failed a conversion (counted by the streaming read
+    // only).
     bool catalogue_read = false;
     std::int64_t rejected_lines = 0;
-    // The format the catalogue was read in.
-    input_format format = input_format::automatic;
-    // UCAC4 stars written at their J2000 position because their motion is
-    // kept in u4hpm.dat and that was not found (or did not list them).
-    std::int64_t motions_unknown = 0;
+    // What its format calls a star record: "lines" or "records".
+    std::string record_word = "lines";
+    // What the format's closing summary says of the reading.
+    std::vector<std::string> notes;
 };
 
 struct run_options {
@@ -50,8 +50,11 @@ struct run_options {
     std::vector<std::string> catalogue_names;
     // Read the catalogue named "-" from standard input.
     bool catalogue_from_standard_input = false;
-    // The catalogue's format; automatic finds it by content.
-    input_format format = input_format::automatic;
+    // The catalogue's format; null finds it by content.
+    const catalogue_format* format = nullptr;
+    // The epoch of the catalogue's positions, for a catalogue that does not
+    // say.
+    std::optional<double> position_epoch;
     // How long the catalogue is read before its progress is shown.
     std::chrono::milliseconds reading_progress_delay{750};
     // Where rejected star lines are reported, if anywhere.

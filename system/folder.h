@@ -17,6 +17,9 @@ enum class path_kind { missing, file, folder };
 struct path_facts {
     path_kind kind = path_kind::missing;
     std::uint64_t size = 0;  // bytes, for a file
+    // A file on disk, which can be read more than once; not a pipe or a
+    // device, whose bytes a first look would take.
+    bool regular = false;
 };
 
 // What the name stands for. A name that cannot be looked at counts as

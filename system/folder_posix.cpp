@@ -15,7 +15,7 @@ path_facts look_at_path(const std::string& name, int& error) {
         return {};
     }
     if (S_ISDIR(s.st_mode)) return {path_kind::folder, 0};
-    return {path_kind::file, static_cast<std::uint64_t>(s.st_size)};
+    return {path_kind::file, static_cast<std::uint64_t>(s.st_size), S_ISREG(s.st_mode)};
 }
 
 int list_folder(const std::string& name, std::vector<folder_entry>& entries) {

@@ -22,7 +22,8 @@ path_facts look_at_path(const std::string& name, int& error) {
         return {};
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {path_kind::folder, 0};
-    return {path_kind::file, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow};
+    // Attributes are read from a file system: a disk file.
+    return {path_kind::file, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, true};
 }
 
 int list_folder(const std::string& name, std::vector<folder_entry>& entries) {

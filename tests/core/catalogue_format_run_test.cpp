@@ -98,7 +98,7 @@ TEST_F(CatalogueFormatRun, Tycho2PartsInAFolderAreOneCatalogueNumberedInNameOrde
     collected_rejects rejects;
     const run_result r = run(ops, {"I259"}, &rejects);
     ASSERT_EQ(r.ending, run_ending::completed);
-    EXPECT_EQ(r.format, input_format::tycho2);
+    EXPECT_EQ(r.record_word, "lines");
     EXPECT_EQ(r.rejected_lines, 1);
     // Bands of 3 magnitudes from -2.0: the supplement's Hp 1.0 first, then
     // by band in the order read; the torn record keeps its number, 6.
@@ -139,8 +139,8 @@ TEST_F(CatalogueFormatRun, Ucac4ZonesNumberTheirOwnRecordsAndFastMotionsComeFrom
     collected_rejects rejects;
     run_result r = run(ops, {"UCAC4"}, &rejects);
     ASSERT_EQ(r.ending, run_ending::completed);
-    EXPECT_EQ(r.format, input_format::ucac4);
-    EXPECT_EQ(r.motions_unknown, 1);
+    EXPECT_EQ(r.record_word, "records");
+    EXPECT_EQ(r.notes, (std::vector<std::string>{"Stars at their J2000 position, their motion not found in u4hpm.dat: 1"}));
     EXPECT_EQ(r.rejected_lines, 2);
     const std::vector<record_seen> expected = {
         {2, 20, 0x6F}, {1, 20, 0x6F}, {1, 125, 0x3F}, {1, 125, 0x3F}, {2, 125, 0x3F}};
@@ -157,7 +157,7 @@ TEST_F(CatalogueFormatRun, Ucac4ZonesNumberTheirOwnRecordsAndFastMotionsComeFrom
     again.sao = false;
     r = run(again, {"UCAC4"});
     ASSERT_EQ(r.ending, run_ending::completed);
-    EXPECT_EQ(r.motions_unknown, 2);
+    EXPECT_EQ(r.notes, (std::vector<std::string>{"Stars at their J2000 position, their motion not found in u4hpm.dat: 2"}));
 }
 
 // The files of a Tycho-2 or UCAC4 catalogue are read side by side, one a

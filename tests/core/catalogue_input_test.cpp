@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_formats.h"
 #include "catalogue/catalogue_input.h"
 #include "catalogue_lines.h"
 #include "catalogue_records.h"
@@ -20,24 +21,34 @@ namespace {
 
 using testing::star_fields;
 
+const catalogue_format* const A = nullptr;
+const catalogue_format* const S = format_named("sao");
+const catalogue_format* const P = format_named("ppm");
+const catalogue_format* const T = format_named("tycho2");
+const catalogue_format* const U = format_named("ucac4");
+
 struct detected {
     int error = 0;
     std::string failed_name;
-    input_format format = input_format::automatic;
+    const catalogue_format* format = nullptr;
     std::vector<std::string> files;
 };
 
 // Finds the files and reads them, as a run does.
-detected detect(const std::vector<std::string>& names, input_format asked = input_format::automatic,
+detected detect(const std::vector<std::string>& names, const catalogue_format* asked = nullptr,
                 catalogue_kind kind = catalogue_kind::sao) {
     detected d;
     catalogue_input input;
-    d.error = find_catalogue_files(names, asked, false, input, d.failed_name);
-    if (d.error != 0) return d;
+    reading_failure failure;
+    if (!find_catalogue_files(names, asked, kind, false, input, failure)) {
+        d.error = failure.error;
+        d.failed_name = failure.name;
+        return d;
+    }
     for (const catalogue_file& f : input.files) d.files.push_back(f.name);
     scanned_catalogue scanned;
     const scan_result r =
-        scan_catalogue(input, layout_format(kind), nullptr, 2016, band_groups(25, 23.4), {}, nullptr, {}, scanned);
+        scan_catalogue(input, {kind, {}}, 2016, band_groups(25, 23.4), {}, nullptr, {}, scanned);
     d.error = r.error;
     d.failed_name = r.failed_name;
     d.format = r.format;
@@ -56,6 +67,21 @@ std::string records(int n) {
     return text;
 }
 
+// Zone records whose first right ascension's low bytes are gzip's magic
+// (35,615 mas), and then also its method and no flags.
+std::string gzip_magic_records(int n) {
+    std::string text = records(n);
+    text[0] = '\x1f';
+    text[1] = '\x8b';
+    return text;
+}
+std::string gzip_header_records(int n) {
+    std::string text = gzip_magic_records(n);
+    text[2] = '\x08';
+    text[3] = '\x00';
+    return text;
+}
+
 class CatalogueInput : public testing::in_temp_folder {};
 
 TEST_F(CatalogueInput, FormatOfEachFileByContentAndName) {
@@ -68,16 +94,14 @@ TEST_F(CatalogueInput, FormatOfEachFileByContentAndName) {
     struct detection_case {
         const char* name;
         std::string file, content;
-        input_format asked;
-        input_format sao_kind, ppm_kind;  // what is read under each kind
+        const catalogue_format* asked;
+        const catalogue_format *sao_kind, *ppm_kind;  // what is read under each kind
     };
-    const auto A = input_format::automatic, S = input_format::sao, P = input_format::ppm,
-               T = input_format::tycho2, U = input_format::ucac4;
     const detection_case cases[] = {
         {"SAO layout", "sao_complete.txt", sao, A, S, P},
         {"PPM layout", "ppm_complete.txt", ppm, A, S, P},
         {"SAO layout, compressed", "sao.txt.gz", testing::gzip_text(sao), A, S, P},
-        {"an empty file", "empty.txt", "", A, A, A},
+        {"an empty file", "empty.txt", "", A, S, P},
         {"Tycho-2 main", "tyc2.dat.00", lines_of({main, main}), A, T, T},
         {"Tycho-2 main, LF and compressed", "tyc2.dat.01.gz", testing::gzip_text(lines_of({main}, "\n")), A, T, T},
         {"Tycho-2 supplement", "suppl_1.dat", lines_of({supplement}), A, T, T},
@@ -88,6 +112,10 @@ TEST_F(CatalogueInput, FormatOfEachFileByContentAndName) {
         {"Tycho-2 records after a header line", "c.txt", lines_of({"header", main}), A, S, P},
         {"zone file", "z001", records(3), A, U, U},
         {"zone file, last zone, compressed", "z900.gz", testing::gzip_text(records(2)), A, U, U},
+        // Compression is told by the name alone in a format of binary records:
+        // a zone's first right ascension may give any first bytes.
+        {"zone file starting as gzip's magic", "z802", gzip_magic_records(3), A, U, U},
+        {"zone file starting as a whole gzip header", "z803", gzip_header_records(3), A, U, U},
         {"zone name, size not whole records", "z002", records(3) + "x", A, S, P},
         {"zone 000 is no zone", "z000", records(3), A, S, P},
         {"zone 901 is no zone", "z901", records(3), A, S, P},
@@ -115,8 +143,8 @@ TEST_F(CatalogueInput, TheProjectsCatalogues) {
     for (const char* name : {"samples/sao_complete.txt", "samples/ppm_complete.txt", "tests/cli/bright_stars_sao.txt"}) {
         SCOPED_TRACE(name);
         const std::string path = std::string(TAVIRCONV_TEST_CATALOGUES) + "/" + name;
-        EXPECT_EQ(detect({path}, input_format::automatic, catalogue_kind::sao).format, input_format::sao);
-        EXPECT_EQ(detect({path}, input_format::automatic, catalogue_kind::ppm).format, input_format::ppm);
+        EXPECT_EQ(detect({path}, A, catalogue_kind::sao).format, S);
+        EXPECT_EQ(detect({path}, A, catalogue_kind::ppm).format, P);
     }
 }
 #endif
@@ -137,7 +165,7 @@ TEST_F(CatalogueInput, ATycho2FolderReadsItsRecordsInNameOrder) {
 
     const detected d = detect({"I259"});
     EXPECT_EQ(d.error, 0);
-    EXPECT_EQ(d.format, input_format::tycho2);
+    EXPECT_EQ(d.format, T);
     const std::string sep = join_path("I259", "");
     EXPECT_EQ(d.files, (std::vector<std::string>{sep + "suppl_1.dat.gz", sep + "tyc2.dat.00.gz", sep + "tyc2.dat.01.gz"}));
 
@@ -160,22 +188,22 @@ TEST_F(CatalogueInput, AUcac4FolderReadsItsZoneFilesFromU4b) {
     for (const std::string name : {"UCAC4", "UCAC4/u4b"}) {
         SCOPED_TRACE(name);
         catalogue_input input;
-        std::string failed;
-        ASSERT_EQ(find_catalogue_files({name}, input_format::automatic, false, input, failed), 0);
+        reading_failure failure;
+        ASSERT_TRUE(find_catalogue_files({name}, A, catalogue_kind::sao, false, input, failure));
         ASSERT_EQ(input.files.size(), 3u);
         EXPECT_EQ(base_name(input.files[0].name), "z001");
         EXPECT_EQ(base_name(input.files[2].name), "z003");
         EXPECT_EQ(input.files[2].size, 78u + 4u);
-        EXPECT_EQ(input.fast_motions_file, join_path(join_path(join_path(folder_of(input.files[0].name), ".."), "u4i"),
-                                                     "u4hpm.dat"));
-        EXPECT_EQ(detect({name}).format, input_format::ucac4);
+        EXPECT_EQ(detect({name}).format, U);
     }
-    // u4hpm.dat beside the zone files comes first; a single zone file finds it too.
-    write_file("UCAC4/u4b/u4hpm.dat", "");
-    catalogue_input input;
-    std::string failed;
-    ASSERT_EQ(find_catalogue_files({join_path("UCAC4/u4b", "z002")}, input_format::automatic, false, input, failed), 0);
-    EXPECT_EQ(input.fast_motions_file, join_path("UCAC4/u4b", "u4hpm.dat"));
+    // Which u4hpm.dat is read shows in the one that cannot be: the sibling
+    // u4i/'s, then the one beside the zone files first, for a single zone
+    // file too.
+    const std::string malformed = "1 x\n";
+    write_file("UCAC4/u4i/u4hpm.dat", malformed);
+    EXPECT_EQ(detect({"UCAC4"}).failed_name, join_path(join_path(join_path("UCAC4/u4b", ".."), "u4i"), "u4hpm.dat"));
+    write_file("UCAC4/u4b/u4hpm.dat", malformed);
+    EXPECT_EQ(detect({join_path("UCAC4/u4b", "z002")}).failed_name, join_path("UCAC4/u4b", "u4hpm.dat"));
 }
 
 TEST_F(CatalogueInput, NamesThatCannotBeReadAsOneCatalogue) {
@@ -194,19 +222,19 @@ TEST_F(CatalogueInput, NamesThatCannotBeReadAsOneCatalogue) {
     struct failure_case {
         const char* name;
         std::vector<std::string> names;
-        input_format asked;
+        const catalogue_format* asked;
         std::string failed_name;
     };
     const failure_case cases[] = {
-        {"an empty folder", {"empty"}, input_format::automatic, "empty"},
-        {"a folder of layout files alone", {"layouts"}, input_format::automatic, "layouts"},
-        {"a folder without a Tycho-2 file, asked for", {"layouts"}, input_format::tycho2, "layouts"},
-        {"Tycho-2 and UCAC4 in one folder", {"mixed"}, input_format::automatic, join_path("mixed", "z001")},
-        {"a layout file after Tycho-2", {"tyc2.dat.00", "sao_complete.txt"}, input_format::automatic,
+        {"an empty folder", {"empty"}, A, "empty"},
+        {"a folder of layout files alone", {"layouts"}, A, "layouts"},
+        {"a folder without a Tycho-2 file, asked for", {"layouts"}, T, "layouts"},
+        {"Tycho-2 and UCAC4 in one folder", {"mixed"}, A, join_path("mixed", "z001")},
+        {"a layout file after Tycho-2", {"tyc2.dat.00", "sao_complete.txt"}, A,
          "sao_complete.txt"},
-        {"Tycho-2 after a layout file", {"sao_complete.txt", "tyc2.dat.00"}, input_format::automatic, "tyc2.dat.00"},
-        {"a zone file after Tycho-2", {"tyc2.dat.00", "z001"}, input_format::automatic, "z001"},
-        {"a missing file after Tycho-2", {"tyc2.dat.00", "missing"}, input_format::automatic, "missing"},
+        {"Tycho-2 after a layout file", {"sao_complete.txt", "tyc2.dat.00"}, A, "tyc2.dat.00"},
+        {"a zone file after Tycho-2", {"tyc2.dat.00", "z001"}, A, "z001"},
+        {"a missing file after Tycho-2", {"tyc2.dat.00", "missing"}, A, "missing"},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,9 +243,9 @@ TEST_F(CatalogueInput, NamesThatCannotBeReadAsOneCatalogue) {
         EXPECT_EQ(d.failed_name, c.failed_name);
     }
     // Asked for, a folder of layout files is read whole.
-    const detected d = detect({"layouts"}, input_format::sao);
+    const detected d = detect({"layouts"}, S);
     EXPECT_EQ(d.error, 0);
-    EXPECT_EQ(d.format, input_format::sao);
+    EXPECT_EQ(d.format, S);
 }
 
 }  // namespace

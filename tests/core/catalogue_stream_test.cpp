@@ -132,7 +132,12 @@ TEST_F(CatalogueStream, GzipIsInflatedIncludingSeveralMembers) {
         {"a compressed empty text", gzip(""), "", false},
         {"starts like gzip but is not", "\x1f" "abc\n", "\x1f" "abc\n", false},
         {"cut short", gzip(text).substr(0, gzip(text).size() - 9), {}, true},
-        {"only the magic", "\x1f\x8b", {}, true},
+        // A member's header is the magic, the method deflate and no reserved
+        // flag: bytes that only start like one are text.
+        {"only the magic", "\x1f\x8b", "\x1f\x8b", false},
+        {"the magic and another method", "\x1f\x8b\x07\x00text\n", "\x1f\x8b\x07\x00text\n", false},
+        {"the magic and a reserved flag", "\x1f\x8b\x08\x20text\n", "\x1f\x8b\x08\x20text\n", false},
+        {"a header's start and nothing more", "\x1f\x8b\x08\x01", {}, true},
         {"corrupt", [&] { std::string g = gzip(text); g[g.size() / 2] ^= 0x55; return g; }(), {}, true},
         {"something after the member", gzip(text) + "trailing text", {}, true},
         {"zeros after the member", gzip(text) + std::string(8, '\0'), {}, true},
@@ -206,10 +211,10 @@ TEST_F(CatalogueStream, RejectedLinesAreReportedInOrderWithTheirFirstFailingFiel
     };
     for (const scan_setting setting : {scan_setting{}, scan_setting{1, 600}, scan_setting{3, 520}}) {
         catalogue_input input;
-        input.files.push_back({"sao_complete.txt", false, input_format::automatic, text.size()});
+        input.files.push_back({"sao_complete.txt", false, nullptr, text.size()});
         collecting_sink sink;
         scanned_catalogue scanned;
-        ASSERT_EQ(scan_catalogue(input, input_format::sao, nullptr, 2016, band_groups(0.1, 23.4), setting, &sink, {},
+        ASSERT_EQ(scan_catalogue(input, reading_options{}, 2016, band_groups(0.1, 23.4), setting, &sink, {},
                                  scanned)
                       .error,
                   0);
@@ -290,10 +295,10 @@ TEST_F(CatalogueStream, CompressedFileReadAheadGivesWhatThePlainTextGives) {
     const std::string text = testing::catalogue_text(lines);
     const auto scan_of = [&](const std::string& name, std::size_t size, scan_setting setting) {
         catalogue_input input;
-        input.files.push_back({name, false, input_format::automatic, size});
+        input.files.push_back({name, false, nullptr, size});
         auto sink = std::make_unique<collecting_sink>();
         auto scanned = std::make_unique<scanned_catalogue>();
-        const int error = scan_catalogue(input, input_format::sao, nullptr, 2016, band_groups(1.0, 23.4), setting,
+        const int error = scan_catalogue(input, reading_options{}, 2016, band_groups(1.0, 23.4), setting,
                                          sink.get(), {}, *scanned)
                               .error;
         // Within a piece the records are grouped by band, and the pieces are

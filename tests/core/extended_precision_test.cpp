@@ -131,14 +131,14 @@ TEST_F(ExtendedPrecisionRun, ScanThreadsConvertAtSixtyFourBits) {
     SKIP_WITHOUT_X87();
     const std::vector<star_record> extended = records_of(sensitive_lines);
     catalogue_input input;
-    input.files.push_back({"sao_complete.txt", false, input_format::automatic, text.size()});
+    input.files.push_back({"sao_complete.txt", false, nullptr, text.size()});
     const band_groups one_band(25, 23.4);
     for (const scan_setting setting : {scan_setting{1, 600}, scan_setting{3, 600}}) {
         SCOPED_TRACE(std::to_string(setting.threads) + " threads");
         scanned_catalogue scanned;
         int error = -1;
         on_thread_with(0x027F, [&] {
-            error = scan_catalogue(input, input_format::sao, nullptr, 2016, one_band, setting, nullptr, {}, scanned)
+            error = scan_catalogue(input, reading_options{}, 2016, one_band, setting, nullptr, {}, scanned)
                         .error;
         });
         ASSERT_EQ(error, 0);
