@@ -6,6 +6,8 @@
 //
 //   make_catalogue_files tycho2 FOLDER [--records N] [--parts P] [--seed S] [--crlf]
 //   make_catalogue_files ucac4 FOLDER [--records N] [--zones Z] [--fast-every K] [--seed S]
+//   make_catalogue_files hipparcos FOLDER [--records N] [--seed S]
+//   make_catalogue_files readme FOLDER [--records N] [--seed S]
 //
 // Tycho-2: N main records (2,539,913) in P parts tyc2.dat.00 ... (20), and
 // suppl_1.dat and suppl_2.dat with 17,588 and 1,146 records scaled alike;
@@ -13,6 +15,11 @@
 // UCAC4: N records (113,780,093) in Z zone files z001 ... (900), shared
 // out by the zones' areas; about one star in K (4,500,000) has the fastest
 // motions' mark, and u4hpm.dat lists them.
+// hipparcos: a ReadMe in the data centre's standard and hip_main.dat of N
+// records (118,218) of 450 bytes, the main fields in the Hipparcos main
+// catalogue's columns, a few records without a position or a magnitude.
+// readme: the same kind of folder with a narrow file, stars.dat, of N records
+// (2,539,913, Tycho-2's size) numbered by their place.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -322,6 +329,96 @@ void make_ucac4(const std::filesystem::path& folder, long long records, int zone
     write_text(folder / "u4i" / "u4hpm.dat", fast_lines);
 }
 
+std::string readme_text(const char* title, const char* file, long long records, int length,
+                        const char* columns) {
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "%-13s%5d%11lld    The stars\n", file, length, records);
+    const std::string rule(80, '-');
+    return std::string(title) + "\n" + std::string(80, '=') +
+           "\nFile Summary:\n" + rule + "\n FileName    Lrecl    Records    Explanations\n" + rule +
+           "\nReadMe          80          .    This file\n" + summary + rule +
+           "\n\nByte-by-byte Description of file: " + file + "\n" + rule +
+           "\n   Bytes Format Units   Label     Explanations\n" + rule + "\n" + columns + rule + "\n";
+}
+
+// The spectral types of the catalogues, prefixes and suffixes and all.
+const char* spectral_type(random_source& r) {
+    static const char* const types[] = {"G5",    "K0III", "A0V", "F8V",  "M1.5Iab", "B9", "K2",
+                                        "gG9",   "A2m",   "sdB", "DA",   "K0III-IV", "C6,3", ""};
+    return types[r.next() % (sizeof types / sizeof types[0])];
+}
+
+void put_text(record_text& t, std::size_t column, std::size_t width, const char* text) {
+    char field[64];
+    std::snprintf(field, sizeof field, "%-*s", static_cast<int>(width), text);
+    for (std::size_t i = 0; i < width; ++i) t.put_char(column + i, field[i]);
+}
+
+void make_hipparcos(const std::filesystem::path& folder, long long records, std::uint64_t seed) {
+    write_text(folder / "ReadMe",
+               readme_text("bench/1   Made-up stars in the Hipparcos main catalogue's columns", "hip_main.dat",
+                           records, 450,
+                           "   9- 14  I6    ---     HIP       Identifier (HIP number)\n"
+                           "  42- 46  F5.2  mag     Vmag      ? Magnitude in Johnson V\n"
+                           "  52- 63  F12.8 deg     RAdeg     ? alpha, degrees (ICRS, Epoch=J1991.25)\n"
+                           "  65- 76  F12.8 deg     DEdeg     ? delta, degrees (ICRS, Epoch=J1991.25)\n"
+                           "  80- 86  F7.2  mas     Plx       ? Trigonometric parallax\n"
+                           "  88- 95  F8.2  mas/yr  pmRA      ? Proper motion mu_alpha.cos(delta), ICRS\n"
+                           "  97-104  F8.2  mas/yr  pmDE      ? Proper motion mu_delta, ICRS\n"
+                           " 246-251  F6.3  mag     B-V       ? Johnson B-V colour\n"
+                           " 436-447  A12   ---     SpType    ? Spectral type\n"));
+    output out(folder / "hip_main.dat");
+    random_source r(seed);
+    for (long long i = 0; i < records; ++i) {
+        record_text t(450);
+        t.put_char(1, 'H');
+        t.put_int(9, 6, i + 1);
+        double ra, dec;
+        sky_position(r, ra, dec);
+        // A few without a position or a magnitude, as in the catalogue.
+        if (!r.chance(0.0002)) {
+            t.put(52, 12, "%*.8f", ra);
+            t.put(65, 12, "%*.8f", dec);
+            t.put(88, 8, "%*.2f", r.normal(0, 40));
+            t.put(97, 8, "%*.2f", r.normal(0, 40));
+        }
+        if (!r.chance(0.0001)) t.put(42, 5, "%*.2f", std::min(12.9, tycho_vt(r) - 2.5));
+        t.put(80, 7, "%*.2f", r.uniform(0, 200));
+        if (r.chance(0.98)) t.put(246, 6, "%*.3f", r.uniform(-0.3, 2.0));
+        put_text(t, 436, 12, spectral_type(r));
+        out.write(t.text() + "\n");
+    }
+}
+
+void make_readme_catalogue(const std::filesystem::path& folder, long long records, std::uint64_t seed) {
+    write_text(folder / "ReadMe",
+               readme_text("bench/2   Made-up stars in narrow columns", "stars.dat", records, 76,
+                           "   1-  7  I7    ---     Seq       Running number\n"
+                           "   9- 20  F12.8 deg     RAdeg     Right ascension (ICRS, Epoch=J2000.0)\n"
+                           "  22- 33  F12.8 deg     DEdeg     Declination (ICRS, Epoch=J2000.0)\n"
+                           "  35- 42  F8.2  mas/yr  pmRA      ? Proper motion in RA, times cos(Dec)\n"
+                           "  44- 51  F8.2  mas/yr  pmDE      ? Proper motion in Dec\n"
+                           "  53- 58  F6.3  mag     Vmag      Visual magnitude\n"
+                           "  60- 65  F6.3  mag     B-V       ? Colour\n"
+                           "  67- 76  A10   ---     SpType    ? Spectral type\n"));
+    output out(folder / "stars.dat");
+    random_source r(seed);
+    for (long long i = 0; i < records; ++i) {
+        record_text t(76);
+        t.put_int(1, 7, (i + 1) % 10000000);
+        double ra, dec;
+        sky_position(r, ra, dec);
+        t.put(9, 12, "%*.8f", ra);
+        t.put(22, 12, "%*.8f", dec);
+        t.put(35, 8, "%*.2f", r.normal(0, 25));
+        t.put(44, 8, "%*.2f", r.normal(0, 25));
+        t.put(53, 6, "%*.3f", tycho_vt(r));
+        if (r.chance(0.9)) t.put(60, 6, "%*.3f", r.uniform(-0.3, 2.0));
+        put_text(t, 67, 10, spectral_type(r));
+        out.write(t.text() + "\n");
+    }
+}
+
 long long number_after(int& i, int argc, char** argv) {
     if (i + 1 >= argc) fail(std::string(argv[i]) + " needs a number");
     return std::atoll(argv[++i]);
@@ -331,11 +428,13 @@ long long number_after(int& i, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 3)
-        fail("usage: make_catalogue_files tycho2|ucac4 FOLDER [--records N] [--parts P] [--zones Z] "
+        fail("usage: make_catalogue_files tycho2|ucac4|hipparcos|readme FOLDER [--records N] [--parts P] [--zones Z] "
              "[--fast-every K] [--seed S] [--crlf]");
     const std::string format = argv[1];
     const std::filesystem::path folder = argv[2];
-    long long records = format == "tycho2" ? 2539913 : 113780093;
+    long long records = format == "tycho2" || format == "readme" ? 2539913
+                        : format == "hipparcos"                   ? 118218
+                                                                  : 113780093;
     int parts = 20, zones = 900;
     long long fast_every = 4500000;
     std::uint64_t seed = 1;
@@ -355,6 +454,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     if (format == "tycho2") make_tycho2(folder, records, parts, seed, crlf);
     else if (format == "ucac4") make_ucac4(folder, records, zones, fast_every, seed);
-    else fail("the format is tycho2 or ucac4");
+    else if (format == "hipparcos") make_hipparcos(folder, records, seed);
+    else if (format == "readme") make_readme_catalogue(folder, records, seed);
+    else fail("the format is tycho2, ucac4, hipparcos or readme");
     return 0;
 }

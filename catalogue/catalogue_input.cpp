@@ -69,7 +69,7 @@ private:
                   [](const folder_entry& a, const folder_entry& b) { return a.name < b.name; });
 
         // The folder's format: the one asked for, or the one that its files
-        // tell by their content. One folder, one catalogue: files that two
+        // tell by their content or their description. One folder, one catalogue: files that two
         // formats tell do not mix.
         std::vector<file_probe> probes;
         const catalogue_format* format = asked_;
@@ -79,7 +79,7 @@ private:
             if (const int error = probe_file(name, p); error != 0) return fail(error, name);
             const catalogue_format* best = detect_format(p);
             if (p.head_error != 0 && (best == nullptr || best->record_size() == 0)) return fail(p.head_error, name);
-            if (asked_ != nullptr || best == nullptr || best->recognises(p) < certainty::by_content) continue;
+            if (asked_ != nullptr || best == nullptr || best->recognises(p) <= certainty::fallback) continue;
             if (format == nullptr) format = best;
             if (best != format) return fail(corrupt_data_error(), name);
         }

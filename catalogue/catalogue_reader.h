@@ -28,9 +28,11 @@ enum class certainty {
     // Its name is the format's, and little else: enough to count among a
     // folder's files once another file there has told the format.
     by_name,
-    fallback,    // a text file of no other format: the layout of the run's kind
+    fallback,  // a text file of no other format: the layout of the run's kind
+    // A description beside it names it (a ReadMe): below the formats that
+    // know a file by its own bytes, so that no file they read changes.
+    described,
     by_content,  // its first bytes, or its name and size, are the format's
-    described,   // its own description names it (a ReadMe beside it)
 };
 
 // What can be learnt of a file before it is read.
