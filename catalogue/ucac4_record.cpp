@@ -96,9 +96,9 @@ int load_ucac4_fast_motions(const std::string& name, ucac4_fast_motions& out) {
     return 0;
 }
 
-ucac4_reading read_ucac4_record(const unsigned char* record, std::int32_t number, const ucac4_fast_motions* fast,
-                                double epoch) {
-    ucac4_reading result;
+record_reading read_ucac4_record(const unsigned char* record, std::int32_t number, const ucac4_fast_motions* fast,
+                                 double epoch) {
+    record_reading result;
     star_line_reading& out = result.reading;
     catalogue_star& star = out.star;
     star.catalogue_number = number;
@@ -134,7 +134,7 @@ ucac4_reading read_ucac4_record(const unsigned char* record, std::int32_t number
             pm_ra = m->pm_ra;
             pm_dec = m->pm_dec;
         } else {
-            result.motion_unknown = true;
+            result.noted = true;
             pm_ra = pm_dec = 0;
         }
     }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/star_reader.h"
+#include "catalogue/catalogue_reader.h"
 
 namespace tavirconv {
 
@@ -40,19 +40,14 @@ private:
 // number; a malformed file is corrupt data.
 int load_ucac4_fast_motions(const std::string& name, ucac4_fast_motions& out);
 
-struct ucac4_reading {
-    star_line_reading reading;
-    // The record marks its motion as one of the fastest, and it is not in
-    // the table: the star stays at its J2000 position.
-    bool motion_unknown = false;
-};
-
 // Decodes one record; `number` is its running number within its zone file,
 // its catalogue number. `fast` may be null (no u4hpm.dat). The position is
 // carried from J2000.0 to `epoch`. A record without any magnitude, or with a
-// position outside the sky, is rejected.
-ucac4_reading read_ucac4_record(const unsigned char* record, std::int32_t number, const ucac4_fast_motions* fast,
-                                double epoch);
+// position outside the sky, is rejected. The reading is `noted` when the
+// record marks its motion as one of the fastest and the table does not give
+// it: the star stays at its J2000 position.
+record_reading read_ucac4_record(const unsigned char* record, std::int32_t number, const ucac4_fast_motions* fast,
+                                 double epoch);
 
 // The rejected-record report's text of a record: its bytes in hexadecimal.
 std::string ucac4_record_text(const unsigned char* bytes, std::size_t size);

@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ucac4_fast_motions* fast = (flags & 2) && parsed ? &table : nullptr;
     const std::uint32_t star = record[68] | record[69] << 8 | record[70] << 16 | std::uint32_t{record[71]} << 24;
 
-    const ucac4_reading r = read_ucac4_record(record.get(), number, fast, epoch);
-    const ucac4_reading again = read_ucac4_record(record.get(), number, fast, epoch);
-    FUZZ_CHECK(r.reading.failed_field == again.reading.failed_field && r.motion_unknown == again.motion_unknown &&
+    const record_reading r = read_ucac4_record(record.get(), number, fast, epoch);
+    const record_reading again = read_ucac4_record(record.get(), number, fast, epoch);
+    FUZZ_CHECK(r.reading.failed_field == again.reading.failed_field && r.noted == again.noted &&
                std::memcmp(&r.reading.star.ra, &again.reading.star.ra, sizeof(double)) == 0 &&
                std::memcmp(&r.reading.star.dec, &again.reading.star.dec, sizeof(double)) == 0);
     FUZZ_CHECK(r.reading.star.catalogue_number == number);
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(s.class_code == 0xFF || ((s.class_code & 0x0F) == 0x0F && s.class_code <= 0x6F));
     if (r.reading.fault == fp_fault::none) FUZZ_CHECK(std::isfinite(s.ra) && std::isfinite(s.dec));
     const bool marked = (record[24] == 0xFF && record[25] == 0x7F) || (record[26] == 0xFF && record[27] == 0x7F);
-    FUZZ_CHECK(!r.motion_unknown || marked);
-    if (marked && fast != nullptr && fast->find(star) != nullptr) FUZZ_CHECK(!r.motion_unknown);
-    if (marked && fast == nullptr) FUZZ_CHECK(r.motion_unknown);
+    FUZZ_CHECK(!r.noted || marked);
+    if (marked && fast != nullptr && fast->find(star) != nullptr) FUZZ_CHECK(!r.noted);
+    if (marked && fast == nullptr) FUZZ_CHECK(r.noted);
     return 0;
 }

@@ -26,9 +26,7 @@ bool is_zone_name(std::string_view name) {
 class ucac4_reader final : public record_reader {
 public:
     record_reading read(std::string_view record, std::int32_t number, double epoch) const override {
-        const ucac4_reading r =
-            read_ucac4_record(reinterpret_cast<const unsigned char*>(record.data()), number, &fast_, epoch);
-        return {r.reading, r.motion_unknown};
+        return read_ucac4_record(reinterpret_cast<const unsigned char*>(record.data()), number, &fast_, epoch);
     }
     std::vector<std::string> closing_notes(std::int64_t noted) const override {
         if (noted == 0) return {};

@@ -18,7 +18,7 @@ using testing::ucac4_record;
 constexpr double degree = 0.017453292519943295;
 constexpr double tolerance = 1e-12;
 
-ucac4_reading read(const ucac4_fields& f, const ucac4_fast_motions* fast = nullptr, double epoch = 2016) {
+record_reading read(const ucac4_fields& f, const ucac4_fast_motions* fast = nullptr, double epoch = 2016) {
     const std::string r = ucac4_record(f);
     return read_ucac4_record(reinterpret_cast<const unsigned char*>(r.data()), 42, fast, epoch);
 }
@@ -29,9 +29,9 @@ void expect_position(const catalogue_star& s, double ra, double dec, double pm_r
 }
 
 TEST(Ucac4Record, RecordIsCarriedFromJ2000WithApassVAndItsColour) {
-    const ucac4_reading r = read({});
+    const record_reading r = read({});
     ASSERT_EQ(r.reading.failed_field, nullptr);
-    EXPECT_FALSE(r.motion_unknown);
+    EXPECT_FALSE(r.noted);
     EXPECT_EQ(r.reading.star.catalogue_number, 42);
     EXPECT_EQ(r.reading.star.magnitude_tenths, 125);
     EXPECT_EQ(r.reading.star.class_code, 0x3F);  // APASS B - V 0.500
@@ -61,7 +61,7 @@ TEST(Ucac4Record, MagnitudeFromApassVElseTheFitModelElseTheAperture) {
         f.apass_v = c.apass_v;
         f.magm = c.magm;
         f.maga = c.maga;
-        const ucac4_reading r = read(f);
+        const record_reading r = read(f);
         ASSERT_EQ(r.reading.failed_field, nullptr);
         EXPECT_EQ(r.reading.star.magnitude_tenths, c.tenths);
         EXPECT_EQ(r.reading.star.class_code, c.class_code);
@@ -78,9 +78,9 @@ TEST(Ucac4Record, TheFastestMotionsComeFromTheTableOrNotAtAll) {
                             "     200137 137 116044  -37758    7655  782744223   98353832 20000\r\n"));
     EXPECT_EQ(table.size(), 2u);
 
-    ucac4_reading r = read(f, &table);
+    record_reading r = read(f, &table);
     ASSERT_EQ(r.reading.failed_field, nullptr);
-    EXPECT_FALSE(r.motion_unknown);
+    EXPECT_FALSE(r.noted);
     expect_position(r.reading.star, 10, 20, -3775.8, 765.5, 16);
 
     // Not in the table, or no table: the J2000 position, and counted.
@@ -89,7 +89,7 @@ TEST(Ucac4Record, TheFastestMotionsComeFromTheTableOrNotAtAll) {
         f.star = t ? 7 : 200137;
         r = read(f, t);
         ASSERT_EQ(r.reading.failed_field, nullptr);
-        EXPECT_TRUE(r.motion_unknown);
+        EXPECT_TRUE(r.noted);
         expect_position(r.reading.star, 10, 20, 0, 0, 0);
     }
 }
@@ -97,7 +97,7 @@ TEST(Ucac4Record, TheFastestMotionsComeFromTheTableOrNotAtAll) {
 TEST(Ucac4Record, AStarAtThePoleMovesOnlyInDeclination) {
     ucac4_fields f;
     f.spd = 0;
-    const ucac4_reading r = read(f);
+    const record_reading r = read(f);
     ASSERT_EQ(r.reading.failed_field, nullptr);
     EXPECT_EQ(r.reading.fault, fp_fault::none);
     EXPECT_NEAR(r.reading.star.ra, 10 * degree, tolerance);
@@ -124,7 +124,7 @@ TEST(Ucac4Record, RejectedRecordsNameWhy) {
     };
     for (const reject_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ucac4_reading r = read(c.f);
+        const record_reading r = read(c.f);
         ASSERT_NE(r.reading.failed_field, nullptr);
         EXPECT_STREQ(r.reading.failed_field->name, c.field);
         EXPECT_EQ(r.reading.star.magnitude_tenths, conversion_failed);
