@@ -226,10 +226,18 @@ void parse_notes(const std::vector<std::string_view>& lines, std::size_t& i, std
 
 void parse_description(const std::vector<std::string_view>& lines, std::size_t& i, cds_readme& r) {
     cds_file_description d;
+    // "Byte-by-byte Description of file: NAME NAME", the words after the
+    // first two and the colon as they come.
     std::string_view heading = trim(lines[i]);
-    const std::size_t colon = heading.find(':');
-    heading.remove_prefix(colon == std::string_view::npos ? std::string_view("byte-by-byte description of file").size()
-                                                          : colon + 1);
+    heading.remove_prefix(std::string_view("byte-by-byte description").size());
+    heading = trim(heading);
+    for (const std::string_view words : {std::string_view("of files"), std::string_view("of file")})
+        if (starts_with_ci(heading, words)) {
+            heading.remove_prefix(words.size());
+            break;
+        }
+    heading = trim(heading);
+    if (!heading.empty() && heading[0] == ':') heading.remove_prefix(1);
     for (std::string_view name : tokens(heading, " \t,")) {
         const std::size_t slash = name.find_last_of('/');
         if (slash != std::string_view::npos) name.remove_prefix(slash + 1);

@@ -218,9 +218,14 @@ TEST(CdsReadme, DescribesFilesByNameGzipWildcardAndNumberedPart) {
     const std::string text = "I/259  Tycho-2\nByte-by-byte Description of file: tyc2.dat suppl_*.dat\n" +
                              table_row({1, 4, "I4", "---", "TYC1", "Region"}) +
                              "\n\nByte-by-byte Description of file: index.dat.gz\n" +
-                             table_row({1, 7, "I7", "---", "rec", "Record"}) + "\n";
+                             table_row({1, 7, "I7", "---", "rec", "Record"}) +
+                             // A heading without its colon, and a short one.
+                             "\n\nByte-by-byte Description of files extra.dat\n" +
+                             table_row({1, 7, "I7", "---", "rec", "Record"}) + "\n\nByte-by-byte Description\n";
     const cds_readme r = parsed(text);
-    ASSERT_EQ(r.descriptions.size(), 2u);
+    ASSERT_EQ(r.descriptions.size(), 4u);
+    EXPECT_EQ(r.descriptions[2].names, std::vector<std::string>{"extra.dat"});
+    EXPECT_TRUE(r.descriptions[3].names.empty());
     const struct {
         const char* name;
         const cds_file_description* expected;
@@ -231,7 +236,7 @@ TEST(CdsReadme, DescribesFilesByNameGzipWildcardAndNumberedPart) {
         {"suppl_2.dat.gz", &r.descriptions[0]}, {"index.dat", &r.descriptions[1]},
         {"index.dat.gz", &r.descriptions[1]}, {"tyc2.dat.x7", nullptr},
         {"tyc2.da", nullptr},                {"suppl.dat", nullptr},
-        {"ReadMe", nullptr},
+        {"extra.dat", &r.descriptions[2]},   {"ReadMe", nullptr},
     };
     for (const auto& c : cases) EXPECT_EQ(describe_file(r, c.name), c.expected) << c.name;
 }
