@@ -1,0 +1,94 @@
+// How one file that a ReadMe describes is read: the roles its columns play,
+// found by their standard labels once, and the reading of each record.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/cds_readme.h"
+#include "catalogue/star_reader.h"
+
+namespace tavirconv {
+
+// One column in a role: its bytes and, as the field's name in reports, its
+// ReadMe label. `field.width` is 0 where the file has no such column.
+struct cds_field {
+    column_field field{1, 0, ""};
+    bool optional = false;        // a blank field counts as absent
+    bool has_null_number = false;  // "?=value" with a number: that value counts as absent
+    double null_number = 0;
+    std::string null_text;         // "?=value": a field holding that text counts as absent
+
+    bool present() const { return field.width != 0; }
+};
+
+enum class cds_angle_unit : std::uint8_t { degrees, radians, hours, sexagesimal };
+
+// How a motion column's values become milliarcseconds a year: on the sky
+// (already x cos Dec) or, for seconds of time, in right ascension itself.
+struct cds_motion_unit {
+    double mas_per_unit = 1;
+    bool in_right_ascension = false;
+};
+
+enum class cds_epoch_origin : std::uint8_t { readme_words, label, option };
+
+struct cds_layout {
+    // Which magnitude is used ("Vmag", "VTmag", "Hpmag"), for the run's
+    // closing summary; with VTmag, BTmag too where the file has it
+    // (Tycho-2's rule).
+    std::string magnitude_label;
+    double position_epoch = 0;  // Julian year of the positions
+    cds_epoch_origin epoch_origin = cds_epoch_origin::readme_words;
+
+    // Right ascension: one column (degrees, radians or hours), or RAh with
+    // RAm and RAs where the file has them.
+    cds_angle_unit ra_unit = cds_angle_unit::degrees;
+    cds_field ra, ra_minutes, ra_seconds;
+    // Declination: one column (degrees or radians), or DEd with DE-, DEm and
+    // DEs where the file has them.
+    cds_angle_unit dec_unit = cds_angle_unit::degrees;
+    cds_field dec_sign, dec, dec_minutes, dec_seconds;
+
+    cds_field pm_ra, pm_dec;  // either may be absent: no motion that way
+    cds_motion_unit pm_ra_unit, pm_dec_unit;
+
+    bool tycho_magnitudes = false;  // magnitude is VTmag, and bt_magnitude BTmag if present
+    cds_field magnitude, bt_magnitude;
+    cds_field colour;         // B-V
+    cds_field spectral_type;  // SpType
+    cds_field number;         // the first integer identifier column, if any
+
+    // Where the fields' names live: the layout's copies share it.
+    std::shared_ptr<const std::deque<std::string>> names;
+};
+
+// Builds the reading of one described file. `position_epoch` is the user's
+// --position-epoch when given, and then it is the epoch, whatever the
+// ReadMe says. Nullopt with a message when the file has no position role or
+// no magnitude role (saying which is missing), a motion column's unit is
+// not one of a motion, or its epoch is unknown (or its position columns
+// state different ones) and none was given.
+std::optional<cds_layout> make_cds_layout(const cds_readme& r, const cds_file_description& d,
+                                          std::optional<double> position_epoch, std::string& error);
+
+// Reads one record (a line, without its line break). `running_number` is
+// the record's number within the file, from 1, the catalogue number when
+// the file has no integer identifier column (or the record leaves it
+// blank). Carries the position to `epoch`. A rejected record has
+// magnitude_tenths 999 and failed_field pointing at the layout's field.
+// Allocates nothing.
+star_line_reading read_cds_record(std::string_view line, const cds_layout& layout, std::int32_t running_number,
+                                  double epoch);
+
+// The class byte of a spectral type as a catalogue writes it ("gG9",
+// "kA2hA5mA7V", "sdB", "K0III-IV"): the first class letter (O B A F G K M R
+// N S C W P) with the character after it; no_colour_class when it holds
+// none.
+std::uint8_t cds_spectral_class(std::string_view type);
+
+}  // namespace tavirconv
