@@ -86,12 +86,12 @@ private:
         std::vector<std::string> names;
         if (format != nullptr)
             for (std::size_t i = 0; i < entries.size(); ++i)
-                if (format->recognises(probes[i]) >= certainty::by_name) {
-                    names.push_back(probes[i].name);
-                    out_.files.push_back({probes[i].name, false, format, entries[i].size});
-                }
+                if (format->recognises(probes[i]) >= certainty::by_name) names.push_back(probes[i].name);
         if (names.empty()) return fail(corrupt_data_error(), given);
-        if (!format->one_catalogue(names, failure_)) return false;
+        if (!format->choose_files(names, failure_)) return false;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (std::find(names.begin(), names.end(), probes[i].name) != names.end())
+                out_.files.push_back({probes[i].name, false, format, entries[i].size});
         return true;
     }
 

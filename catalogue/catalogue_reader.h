@@ -140,9 +140,9 @@ public:
     // record in hexadecimal.
     virtual std::string rejected_text(std::string_view record) const { return std::string(record); }
 
-    // Checks that the files of a folder make one catalogue; false with the
-    // failure when they do not.
-    virtual bool one_catalogue(const std::vector<std::string>& names, reading_failure& failure) const {
+    // Of a folder's files that it takes, the ones that make its catalogue;
+    // false with the failure when they make none, or more than one.
+    virtual bool choose_files(std::vector<std::string>& names, reading_failure& failure) const {
         (void)names;
         (void)failure;
         return true;

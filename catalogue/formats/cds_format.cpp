@@ -1,0 +1,184 @@
+// Any catalogue that the data centre describes in its standard ReadMe: the
+// data files that a ReadMe beside them describes, read column by column as
+// its byte-by-byte description says. The SAO and PPM catalogues' own files
+// stay with their layouts, and files that another format knows by their own
+// bytes stay with it.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "catalogue/catalogue_input.h"
+#include "catalogue/catalogue_reader.h"
+#include "catalogue/catalogue_source.h"
+#include "catalogue/cds_readme.h"
+#include "catalogue/cds_record.h"
+#include "system/folder.h"
+
+namespace tavirconv {
+
+namespace {
+
+// A ReadMe holds some hundred kilobytes at most; a much larger file is not
+// one.
+constexpr std::size_t largest_readme = std::size_t{8} << 20;
+
+// The ReadMe in a data file's folder, parsed; false when there is none that
+// can be read as one.
+bool readme_beside(const std::string& data_file, cds_readme& readme, std::string& readme_name) {
+    const std::string folder = folder_of(data_file);
+    for (const char* name : {"ReadMe", "README", "readme"}) {
+        const std::string candidate = join_path(folder, name);
+        int error = 0;
+        if (look_at_path(candidate, error).kind != path_kind::file) continue;
+        catalogue_source source;
+        if (source.open(candidate, false) != 0) return false;
+        std::string text(largest_readme + 1, '\0');
+        const file_transfer t = source.fill(text.data(), text.size());
+        if (t.error != 0 || t.count > largest_readme) return false;
+        text.resize(t.count);
+        std::string parse_error;
+        if (!parse_cds_readme(text, readme, parse_error)) return false;
+        readme_name = candidate;
+        return true;
+    }
+    return false;
+}
+
+// The index of a data file's description in a ReadMe of a catalogue that
+// no layout reads; -1 for none.
+int description_of(const cds_readme& readme, const std::string& data_file) {
+    if (is_layout_catalogue(readme)) return -1;
+    const cds_file_description* d = describe_file(readme, base_name(data_file));
+    return d == nullptr ? -1 : static_cast<int>(d - readme.descriptions.data());
+}
+
+std::string year_text(double year) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", year);
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s += '0';
+    return s;
+}
+
+class cds_reader final : public record_reader {
+public:
+    explicit cds_reader(cds_layout layout) : layout_(std::move(layout)) {}
+
+    // A file with an identifier column numbers its stars by it; a record
+    // that leaves it blank gets 0. Without one, a star's number is its
+    // record's place.
+    record_reading read(std::string_view record, std::int32_t number, double epoch) const override {
+        return {read_cds_record(record, layout_, layout_.number.present() ? 0 : number, epoch)};
+    }
+    bool numbers_by_place() const override { return !layout_.number.present(); }
+    std::vector<std::string> closing_notes(std::int64_t) const override {
+        std::string magnitudes = layout_.magnitude_label;
+        if (layout_.tycho_magnitudes && layout_.bt_magnitude.present())
+            magnitudes = "V from " + magnitudes + " and " + layout_.bt_magnitude.field.name;
+        const char* origin = layout_.epoch_origin == cds_epoch_origin::readme_words ? "as the ReadMe says"
+                             : layout_.epoch_origin == cds_epoch_origin::label       ? "by the columns' labels"
+                                                                                    : "as given";
+        return {"Magnitudes: " + magnitudes,
+                "Positions of epoch " + year_text(layout_.position_epoch) + ", " + origin};
+    }
+
+private:
+    cds_layout layout_;
+};
+
+class cds final : public catalogue_format {
+public:
+    const char* name() const override { return "cds"; }
+
+    certainty recognises(const file_probe& probe) const override {
+        if (probe.standard_input) return certainty::none;
+        cds_readme readme;
+        std::string readme_name;
+        if (!readme_beside(probe.name, readme, readme_name)) return certainty::none;
+        return description_of(readme, probe.name) >= 0 ? certainty::described : certainty::none;
+    }
+
+    // The star files among a folder's described files: the files without a
+    // position or a magnitude (notes, cross-indexes) are passed over. A
+    // ReadMe may describe several star files (the Hipparcos catalogue and
+    // Tycho-1): the user names one.
+    bool choose_files(std::vector<std::string>& names, reading_failure& failure) const override {
+        cds_readme readme;
+        std::string readme_name;
+        if (names.empty() || !readme_beside(names.front(), readme, readme_name)) return true;
+        std::vector<std::string> stars;
+        std::string list;
+        int first = -1;
+        bool several = false;
+        for (const std::string& n : names) {
+            const int d = description_of(readme, n);
+            if (d < 0 || !has_star_roles(readme.descriptions[static_cast<std::size_t>(d)])) continue;
+            if (first < 0) first = d;
+            several = several || d != first;
+            stars.push_back(n);
+            list += (list.empty() ? "" : ", ") + base_name(n);
+        }
+        // None: the first file tells, when it is read, what it lacks.
+        if (stars.empty()) {
+            names.resize(1);
+            return true;
+        }
+        if (several) {
+            failure = {0, folder_of(names.front()),
+                       "The folder holds more than one catalogue of stars: " + list + ". Name the file to convert."};
+            return false;
+        }
+        names = std::move(stars);
+        return true;
+    }
+
+    bool prepare(const catalogue_input& input, const reading_options& options, std::unique_ptr<record_reader>& reader,
+                 reading_failure& failure) const override {
+        const auto first = std::find_if(input.files.begin(), input.files.end(),
+                                        [&](const catalogue_file& f) { return f.format == this; });
+        if (first == input.files.end()) {
+            failure = {0, input.files.empty() ? std::string() : input.files.front().name,
+                       "A catalogue described by a ReadMe cannot be read from standard input."};
+            return false;
+        }
+        cds_readme readme;
+        std::string readme_name;
+        if (!readme_beside(first->name, readme, readme_name)) {
+            failure = {0, first->name, "No ReadMe in the data centre's standard lies beside " + first->name + "."};
+            return false;
+        }
+        const int description = description_of(readme, first->name);
+        if (description < 0) {
+            failure = {0, first->name, readme_name + " does not describe " + base_name(first->name) + "."};
+            return false;
+        }
+        // Every file of the catalogue is read by the first one's columns.
+        for (const catalogue_file& f : input.files) {
+            if (f.format != this || folder_of(f.name) != folder_of(first->name)) continue;
+            if (description_of(readme, f.name) != description) {
+                failure = {0, f.name, f.name + " is not described as " + first->name + " is."};
+                return false;
+            }
+        }
+        std::string error;
+        std::optional<cds_layout> layout =
+            make_cds_layout(readme, readme.descriptions[static_cast<std::size_t>(description)], options.position_epoch,
+                            error);
+        if (!layout) {
+            failure = {0, first->name, error};
+            return false;
+        }
+        reader = std::make_unique<cds_reader>(std::move(*layout));
+        return true;
+    }
+};
+
+constinit const cds format;
+
+}  // namespace
+
+extern const catalogue_format& cds_format;
+const catalogue_format& cds_format = format;
+
+}  // namespace tavirconv
