@@ -376,13 +376,13 @@ void make_hipparcos(const std::filesystem::path& folder, long long records, std:
         double ra, dec;
         sky_position(r, ra, dec);
         // A few without a position or a magnitude, as in the catalogue.
-        if (!r.chance(0.0002)) {
+        if (!r.chance(0.002)) {
             t.put(52, 12, "%*.8f", ra);
             t.put(65, 12, "%*.8f", dec);
             t.put(88, 8, "%*.2f", r.normal(0, 40));
             t.put(97, 8, "%*.2f", r.normal(0, 40));
         }
-        if (!r.chance(0.0001)) t.put(42, 5, "%*.2f", std::min(12.9, tycho_vt(r) - 2.5));
+        if (!r.chance(0.001)) t.put(42, 5, "%*.2f", std::min(12.9, tycho_vt(r) - 2.5));
         t.put(80, 7, "%*.2f", r.uniform(0, 200));
         if (r.chance(0.98)) t.put(246, 6, "%*.3f", r.uniform(-0.3, 2.0));
         put_text(t, 436, 12, spectral_type(r));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -134,13 +135,15 @@ struct window_places {
     QSize window_size;
     QPoint start_button;
     QRect status_text_area;  // the status bar, without its size grip
+    QPoint sao_edit_box;
 };
 window_places places_on_this_screen() {
     const TForm1 form;
     const tavirconv::window_scale& scale = form.scale();
     const int bar_height = scale(19), width = scale(870), height = scale(537);
     return {QSize(width, height), form.Button1->geometry().center(),
-            QRect(0, height - bar_height, width - 20, bar_height)};
+            QRect(0, height - bar_height, width - 20, bar_height),
+            form.SAO_catalogue->mapTo(&form, form.SAO_catalogue->rect().center())};
 }
 
 std::vector<int> every_tenth(int repeats) {
@@ -161,6 +164,7 @@ private slots:
         window_size = places.window_size;
         start_button = places.start_button;
         status_text_area = places.status_text_area;
+        sao_edit_box = places.sao_edit_box;
     }
     void init() {
         scratch_ = std::make_unique<QTemporaryDir>();
@@ -267,11 +271,57 @@ private slots:
         QCOMPARE(read_file(scratch_->filePath("sao_tavr.dat")).size(), 111 + 11 * 160);
     }
 
+    // A catalogue as the data centre ships it, a ReadMe and a gzip'd data
+    // file, named by its folder in the edit box.
+    void a_folder_that_its_readme_describes_converts() {
+        const QString folder = scratch_->filePath("I239");
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray rule(80, '-');
+        QFile readme(folder + "/ReadMe");
+        QVERIFY(readme.open(QIODevice::WriteOnly));
+        readme.write("I/239     Stars for a test\n" + QByteArray(80, '=') +
+                     "\n\nByte-by-byte Description of file: hip_main.dat\n" + rule +
+                     "\n   Bytes Format Units   Label     Explanations\n" + rule +
+                     "\n   1-  6  I6    ---     HIP       Identifier\n"
+                     "   8- 19  F12.8 deg     RAdeg     ? Right ascension (ICRS, Epoch=J1991.25)\n"
+                     "  21- 32  F12.8 deg     DEdeg     ? Declination (ICRS, Epoch=J1991.25)\n"
+                     "  34- 38  F5.2  mag     Vmag      ? Magnitude in Johnson V\n" +
+                     rule + "\n");
+        readme.close();
+        QFile data(folder + "/hip_main.dat");
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 25; ++i)
+            data.write(QString::asprintf("%6d %12.8f %12.8f %5.2f\n", i, i * 14.0, i * 3.0 - 40, i * 0.4).toLatin1());
+        data.write("    26                            5.00\n");  // no position: rejected
+        data.close();
+        QCOMPARE(QProcess::execute("gzip", {folder + "/hip_main.dat"}), 0);
+
+        program tavirconv(scratch_->path());
+        const QString window = wait_for_window("^Form1$");
+        QVERIFY(!window.isEmpty());
+        // The edit box's text chosen whole and typed over, as a person would.
+        xdotool({"mousemove", "--window", window, QString::number(sao_edit_box.x()),
+                 QString::number(sao_edit_box.y()), "click", "1"});
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "I239"});
+        xdotool({"mousemove", "--window", window, QString::number(start_button.x()),
+                 QString::number(start_button.y()), "click", "1"});
+        const QString ready = wait_for_window("^Ready$");
+        QVERIFY2(!ready.isEmpty(), "no Ready box");
+        QVERIFY2(copy_box_text(ready).contains("\nReady.   Stars done:25\n"),
+                 qPrintable(QGuiApplication::clipboard()->text()));
+        xdotool({"key", "Return"});
+        QVERIFY(wait_until_gone("^Ready$"));
+        QCOMPARE(read_file(scratch_->filePath("sao_tavr.dat")).size(), 111 + 11 * 25);
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> scratch_;
     QSize window_size;
     QPoint start_button;
     QRect status_text_area;
+    QPoint sao_edit_box;
 };
 
 namespace {

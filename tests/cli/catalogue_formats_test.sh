@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# End-to-end tests of tavirconv-cli over Tycho-2 and UCAC4 as the data centre
-# ships them: folders of parts, compressed or not, read as one catalogue.
+# End-to-end tests of tavirconv-cli over Tycho-2, UCAC4 and catalogues that
+# a ReadMe describes, as the data centre ships them: folders of parts,
+# compressed or not, read as one catalogue.
 # Usage: catalogue_formats_test.sh PATH-TO-tavirconv-cli PATH-TO-make_catalogue_files SAMPLES-FOLDER
 set -u
 # shellcheck source=checks.sh
@@ -82,6 +83,35 @@ check "ucac4 torn zone: named" test "$(cut -f 1,2 rejects.txt)" = "z450:$((recor
 check "ucac4 torn zone: its bytes" test "$(cut -f 3 rejects.txt)" = "$(head -c 40 z450 | od -An -v -tx1 | tr -d ' \n')"
 "$cli" --input z450 --step 25 >/dev/null 2>err.txt
 check "a zone file of no whole records is no UCAC4 unless asked" grep -q '^Rejected star lines' err.txt
+
+# --- A catalogue described by its ReadMe: a folder with the data file gzip'd -
+"$make_files" hipparcos hipplain --records 3000 --seed 3
+mkdir I239
+cp hipplain/ReadMe I239/
+gzip -c hipplain/hip_main.dat >I239/hip_main.dat.gz
+"$cli" --input I239 --limit 23.4 --rejects rejects.txt >out.txt 2>err.txt
+check "readme folder exit 0" test $? -eq 0
+n=$(stars_in err.txt)
+rejected=$(wc -l <rejects.txt)
+check "readme: every record a star or rejected" test $((n + rejected)) -eq 3000
+check "readme: records without a position or a magnitude are rejected" test "$rejected" -gt 0
+check "readme: the magnitude used is said" grep -qx 'Magnitudes: Vmag' err.txt
+check "readme: the positions' epoch is said" grep -qx 'Positions of epoch 1991.25, as the ReadMe says' err.txt
+check "readme: rejects name the file, the line and the label" \
+    bash -c "cut -f 1,2 rejects.txt | grep -qvE '^I239/hip_main.dat.gz:[0-9]+	(RAdeg|DEdeg|Vmag)$' && exit 1 || exit 0"
+"$cli" inspect sao_tavr.dat >report.txt
+check "readme: inspect finds it whole" test $? -eq 0
+check "readme: inspect sees the spectral classes" grep -qE '^  (O [0-9]+, )?B [0-9]+, A [0-9]+, F [0-9]+, G' report.txt
+mv sao_tavr.dat readme.dat
+"$cli" --input hipplain/hip_main.dat --limit 23.4 >/dev/null 2>&1
+check "readme: the plain data file named alone gives the same database" cmp -s sao_tavr.dat readme.dat
+sed -i 's/(ICRS, Epoch=J1991.25)/(ICRS)/' hipplain/ReadMe
+"$cli" --input hipplain --limit 23.4 >/dev/null 2>err.txt
+check "readme without an epoch: exit 1" test $? -eq 1
+check "readme without an epoch: says how to give it" grep -q -- '--position-epoch' err.txt
+"$cli" --input hipplain --limit 23.4 --position-epoch 1991.25 >/dev/null 2>&1
+check "readme without an epoch, given it: the same database" cmp -s sao_tavr.dat readme.dat
+rm -f sao_tavr.dat readme.dat rejects.txt
 
 # --- What cannot be read as one catalogue --------------------------------
 mkdir empty
