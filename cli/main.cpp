@@ -20,9 +20,10 @@ namespace {
 using namespace tavirconv;
 
 constexpr const char* description =
-    "Converts a star catalogue (the SAO or PPM text layout, Tycho-2 or UCAC4) into the\n"
-    "TAVIR star database sao_tavr.dat or ppm_tavr.dat in the current directory, and\n"
-    "reads such a database back. Without a command it converts, as 'convert' does.\n";
+    "Converts a star catalogue (the SAO or PPM text layout, Tycho-2, UCAC4, or any\n"
+    "catalogue its ReadMe describes) into the TAVIR star database sao_tavr.dat or\n"
+    "ppm_tavr.dat in the current directory, and reads such a database back. Without\n"
+    "a command it converts, as 'convert' does.\n";
 
 constexpr const char* convert_footer =
     "Progress goes to standard error, ending with the number of rejected star lines;\n"
