@@ -8,7 +8,8 @@
 # writes its catalogues into a temporary folder (SAO of 259,000 lines, PPM
 # of 469,000 lines, a Tycho-2-size SAO one of 2,500,000 lines made of the
 # first one's stars, cut after column 102, over and over, and Tycho-2 itself at full size: 20 parts
-# and the two supplements, plain and gzip-compressed), and measures, each
+# and the two supplements, plain and gzip-compressed; catalogues with their ReadMe: one of
+# Hipparcos's size, and a narrow one of Tycho-2's size, plain and gzip'd), and measures, each
 # against cp of the same files in the same run:
 #   - the conversion with --limit 23.4 --step 25 (2 bands) and --step 0.1
 #     (225 bands): median time, peak resident memory, minor page faults;
@@ -265,20 +266,33 @@ mkdir tycho2gz
 for f in tycho2/*; do gzip -6 -c "$f" >"tycho2gz/$(basename "$f").gz"; done
 tycho2_files=(tycho2/suppl_1.dat tycho2/suppl_2.dat tycho2/tyc2.dat.*)
 tycho2gz_files=(tycho2gz/suppl_1.dat.gz tycho2gz/suppl_2.dat.gz tycho2gz/tyc2.dat.*.gz)
+
+say "== writing catalogues with their ReadMe: hip/ (Hipparcos size, 118,218 records of 450 bytes), readme/ (Tycho-2 size, 2,539,913 narrow records) and readmegz/, gzip -6"
+"$make_files" hipparcos hip --seed 1
+"$make_files" readme readme --seed 1
+mkdir readmegz
+cp readme/ReadMe readmegz/
+gzip -6 -c readme/stars.dat >readmegz/stars.dat.gz
 mkdir copies
 
 table=()
 baseline_rows=()
 # A round of the two smaller catalogues takes a tenth of a Tycho-size one:
 # they get three times the rounds, for ratios as steady.
-for entry in "sao:sao:2:3" "ppm:ppm:2:3" "tycho:sao:1.2:1" "tycho2:sao:1.5:1"; do
+for entry in "sao:sao:2:3" "ppm:ppm:2:3" "tycho:sao:1.2:1" "tycho2:sao:1.5:1" "hip:sao:1.5:3" "readme:sao:1.5:1"; do
   IFS=: read -r name layout cp_times more <<<"$entry"
-  if [[ $name == tycho2 ]]; then
-    input=tycho2
-    size=$(cat "${tycho2_files[@]}" | wc -c)
-    lines=$(cat "${tycho2_files[@]}" | wc -l)
-    copy=(cp "${tycho2_files[@]}" copies/)
-    read_all=(sh -c 'cat "$@" >/dev/null' cat "${tycho2_files[@]}")
+  folder_files=()
+  case $name in
+    tycho2) folder_files=("${tycho2_files[@]}") ;;
+    hip) folder_files=(hip/hip_main.dat) ;;
+    readme) folder_files=(readme/stars.dat) ;;
+  esac
+  if ((${#folder_files[@]})); then
+    input=$name
+    size=$(cat "${folder_files[@]}" | wc -c)
+    lines=$(cat "${folder_files[@]}" | wc -l)
+    copy=(cp "${folder_files[@]}" copies/)
+    read_all=(sh -c 'cat "$@" >/dev/null' cat "${folder_files[@]}")
   else
     input=$name.txt
     size=$(stat -c %s "$input")
@@ -352,6 +366,17 @@ gz_ok=$conv_ok gz_rss=$conv_rss_kib gz_stars=$conv_stars
 gz_row=$(printf '%-9s %9s %8.4f %8.4f %6s %8s %9s' tycho2gz "$(mib $(( $(cat "${tycho2gz_files[@]}" | wc -c) / 1024 )))" \
   "$t_zcat" "$tgz" "x$(ratio "$tgz" "$t_zcat")" "$(mib "$gz_rss")" "${gz_stars:-?}")
 target "tycho2 gzip parts: step 25 <= 0.7 x zcat" "$tgz" "$(times 0.7 "$t_zcat")" s "$gz_ok"
+rm -f sao_tavr.dat
+
+# --- a ReadMe catalogue of Tycho-2's size, its data file gzip'd ---------------
+say "== readmegz: checked, then zcat and step 25 in turn, $runs rounds"
+convert sao readmegz 25 0
+rgz_ok=$conv_ok rgz_rss=$conv_rss_kib rgz_stars=$conv_stars
+{ read -r t_rzcat trgz _; read -r _; } < <(interleaved "$runs" sh -c 'zcat "$1" >/dev/null' zcat readmegz/stars.dat.gz \
+  -- "$cli" --input readmegz --limit 23.4 --step 25)
+readme_gz_row=$(printf '%-9s %9s %8.4f %8.4f %6s %8s %9s' readmegz "$(mib $(( $(stat -c %s readmegz/stars.dat.gz) / 1024 )))" \
+  "$t_rzcat" "$trgz" "x$(ratio "$trgz" "$t_rzcat")" "$(mib "$rgz_rss")" "${rgz_stars:-?}")
+target "readme gzip'd: step 25 <= 0.7 x zcat" "$trgz" "$(times 0.7 "$t_rzcat")" s "$rgz_ok"
 rm -f sao_tavr.dat
 
 # --- an empty catalogue: what a run costs before it reads a byte ------------
@@ -447,11 +472,13 @@ echo "An empty catalogue, --catalogue sao --limit 23.4 --step 25 against cp of a
 printf '%-6s %8s %8s %8s %8s %8s\n' run cp "step 25" extra "RSS MiB" faults
 echo "$empty_row"
 echo
-echo "The Tycho-size catalogue gzip'd as one file, and Tycho-2's gzip parts, --limit 23.4 --step 25 against zcat"
+echo "The Tycho-size catalogue gzip'd as one file, Tycho-2's gzip parts and the Tycho-size ReadMe catalogue's"
+echo "gzip'd data file, --limit 23.4 --step 25 against zcat"
 echo "of them to /dev/null (medians of $runs rounds in turn):"
 printf '%-9s %9s %8s %8s %6s %8s %9s\n' run "gz MiB" zcat "step 25" "/zcat" "RSS MiB" stars
 echo "$one_gz_row"
 echo "$gz_row"
+echo "$readme_gz_row"
 if ((${#baseline_rows[@]})); then
   echo
   echo "Against $baseline, in the same rounds (medians; the ratio by round):"
