@@ -13,10 +13,59 @@
 
 namespace tavirconv {
 
-// Creates (or truncates) the file and writes the header with one write
-// request, then closes it. Returns the count of bytes that write reported.
-// Raises the I/O error when a step fails.
-std::size_t create_database(const std::string& file_name, std::string_view header);
+// A new star database, written beside the old one and put in its place
+// whole: whoever reads the database by its name finds either the old file
+// or all of the new one, never a part, and after a failure the old one as
+// it was.
+//
+// The new file lies in the database's folder (where its links lead), named
+// ".NAME.partial-PID" after the database and the process. Made, it removes
+// what runs that were killed left there: files of that naming whose process
+// is gone.
+class database_replacement {
+public:
+    // Follows the database's links, removes the leftovers, and makes sure
+    // that an existing database may be written (as writing over it would
+    // need). Raises the I/O error, naming the database, when it may not.
+    explicit database_replacement(std::string database_name);
+    // Removes the new file unless it was put in place.
+    ~database_replacement();
+    database_replacement(const database_replacement&) = delete;
+    database_replacement& operator=(const database_replacement&) = delete;
+
+    // The file the run writes: the header by create(), the records by the
+    // passes.
+    const std::string& new_file() const { return new_file_; }
+    // Creates the new file and writes the header with one write request,
+    // then closes it. Returns the count of bytes that write reported.
+    std::size_t create(std::string_view header);
+    // Makes the new file durable and puts it in place of the database: sync,
+    // the old file's permission bits, the replacement in one step, then the
+    // folder's sync. Raises the I/O error, naming the database and the step,
+    // when one fails; the old database is then as it was, unless only the
+    // folder's sync failed (the new database is in place then). Where
+    // another program holds the old database open so that it cannot be
+    // replaced (Windows), the new one is kept as NAME.new and the error says
+    // so.
+    void put_in_place();
+
+private:
+    std::string name_;    // as the run knows it
+    std::string target_;  // where it is, its links followed
+    std::string new_file_;
+    bool old_exists_ = false;
+    bool created_ = false;
+    bool in_place_ = false;
+};
+
+// The database that a file written by a run stands for: NAME for the new
+// file ".NAME.partial-PID", else the file's own name. For the messages.
+std::string database_name_of(const std::string& file_name);
+
+// Removes the files that runs left in `folder` for the database named
+// `database_base` (no folder) or for either catalogue's: those named
+// ".NAME.partial-PID" whose process is not running, or is this one.
+void remove_leftovers(const std::string& folder, const std::string& database_base);
 
 // The file as the band passes hold it: opened for appending at the first
 // record, closed when its holder is done. Records are gathered and written in

@@ -127,14 +127,15 @@ run_result start_run(window_operations& ops, const run_options& options) {
         // Only the reading through the line store reads by the layout.
         const catalogue_layout& layout = format->layout() != nullptr ? *format->layout() : layout_of(kind);
 
-        const std::string file_name = database_file_name(kind);
-        if (create_database(file_name, build_header(kind, epoch_text)) < header_size) {
+        // Written beside the database, which it replaces only when whole.
+        database_replacement database(database_file_name(kind));
+        if (database.create(build_header(kind, epoch_text)) < header_size) {
             ops.show_message("ERROR !!! Can\"t create file files. Close TAVIR", "Error", message_icon::error);
             result.ending = run_ending::header_short;
             return result;
         }
 
-        const pass_setting setting{ops, layout, epoch.value, file_name, options.kept_diagnostic_text};
+        const pass_setting setting{ops, layout, epoch.value, database.new_file(), options.kept_diagnostic_text};
         const auto pass = straightforward ? make_straightforward_pass(setting, store)
                                           : make_scanned_pass(setting, scanned, bands);
         band_schedule schedule(sort_step, max_magnitude);
@@ -143,6 +144,7 @@ run_result start_run(window_operations& ops, const run_options& options) {
             pass->write_band(b.start, b.width, stars_done);
             if (ops.stop_key_down()) {
                 pass->end_run();
+                database.put_in_place();
                 result.ending = run_ending::stopped;
                 return result;
             }
@@ -151,6 +153,8 @@ run_result start_run(window_operations& ops, const run_options& options) {
             ops.set_caption(progress);
         } while (schedule.advance());
         pass->end_run();
+        // On the disk before the Ready box, and before the power goes off.
+        database.put_in_place();
 
         if (ops.is_checked(toggle::powerdown_enabled) && stars_done > powerdown_threshold) {
             ops.set_status_text(ops.power_down());

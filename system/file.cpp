@@ -5,6 +5,14 @@
 
 namespace tavirconv {
 
+namespace {
+file_step_check step_check = nullptr;
+}  // namespace
+
+void set_file_step_check(file_step_check check) { step_check = check; }
+
+int file_step_fault(file_step step) { return step_check == nullptr ? 0 : step_check(step); }
+
 file::~file() { close_quietly(); }
 
 file::file(file&& other) noexcept

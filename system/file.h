@@ -43,6 +43,9 @@ public:
     // The existing star database, for appending: reading and writing, shared
     // like create(); never created here.
     static file open_existing(const std::string& name, int& error);
+    // A new file for the star database, shared like create(); fails when the
+    // name is taken (by anything, a link included).
+    static file create_new(const std::string& name, int& error);
 
     static file standard_input();
     static file standard_output();
@@ -65,6 +68,9 @@ public:
     int seek(std::int64_t offset);
     // Cuts the file to `length` bytes and puts the file position there.
     int truncate(std::int64_t length);
+    // Returns once what was written is on the disk (fsync,
+    // FlushFileBuffers); 0 or the error number.
+    int sync();
     // Closes the file; 0 or the error number.
     int close();
 
@@ -75,6 +81,41 @@ private:
     std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE on Windows
     bool owned_ = false;
 };
+
+// Puts the file `from` in place of `to` in one step: `to` is then either
+// what it was or all of `from`, never a part. Both lie in one folder. POSIX
+// renames; Windows moves with MoveFileExW, replacing and writing through, so
+// that the move is on the disk when it returns. 0 or the error number.
+int replace_file(const std::string& from, const std::string& to);
+// Returns once the folder's entries (a rename in it) are on the disk: fsync
+// of the folder on POSIX; nothing on Windows, whose write-through move has
+// done it. 0 or the error number.
+int sync_folder(const std::string& folder);
+// Removes a file (a link itself, not where it leads); 0 or the error number.
+int remove_file(const std::string& name);
+// Gives the file `to` the permission bits of `from` (POSIX); nothing on
+// Windows, where a file's access comes from its folder. 0 or the error
+// number.
+int copy_permission_bits(const std::string& from, const std::string& to);
+// The name the file is reached by after following every symbolic link on
+// the way (POSIX; a link that leads nowhere gives the name it leads to); on
+// Windows the name itself. 0 or the error number.
+int follow_links(const std::string& name, std::string& target);
+// Whether a failure to replace a file means that another program holds it
+// open without allowing that (Windows' sharing violation); never on POSIX,
+// where an open file can always be replaced.
+bool held_by_another_program(int error);
+
+// The steps of writing a file that a test may make fail: each asks
+// file_step_fault() first and fails with the number it gives, when that is
+// not 0, without calling the system. Opening means create_new() and
+// open_existing(); writing covers every write, closing every close of a
+// file the layer opened.
+enum class file_step { open, write, sync, close, replace, sync_folder };
+using file_step_check = int (*)(file_step);
+// Only tests set one; nullptr (the default) lets every step through.
+void set_file_step_check(file_step_check check);
+int file_step_fault(file_step step);
 
 // The error number of a full disk (ENOSPC, ERROR_DISK_FULL): a write that
 // moves no byte without an error of its own counts as one.

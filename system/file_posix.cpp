@@ -1,5 +1,6 @@
 // The file layer over POSIX calls.
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@ int open_retrying(const std::string& name, int flags, int& error) {
 constexpr int read_flags = O_RDONLY | O_CLOEXEC;
 constexpr int create_flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
 constexpr int existing_flags = O_RDWR | O_CLOEXEC;
+// O_EXCL: a name that is taken, even by a link, is never written through.
+constexpr int new_flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
 
 }  // namespace
 
@@ -42,7 +45,14 @@ file file::create(const std::string& name, int& error) {
 }
 
 file file::open_existing(const std::string& name, int& error) {
+    if ((error = file_step_fault(file_step::open)) != 0) return file();
     const int fd = open_retrying(name, existing_flags, error);
+    return fd < 0 ? file() : file(fd, true);
+}
+
+file file::create_new(const std::string& name, int& error) {
+    if ((error = file_step_fault(file_step::open)) != 0) return file();
+    const int fd = open_retrying(name, new_flags, error);
     return fd < 0 ? file() : file(fd, true);
 }
 
@@ -63,6 +73,7 @@ file_transfer file::read(void* data, std::size_t size) {
 }
 
 file_transfer file::write(const void* data, std::size_t size) {
+    if (const int fault = file_step_fault(file_step::write); fault != 0) return {0, fault};
     for (;;) {
         const ssize_t n = ::write(static_cast<int>(handle_), data, size);
         if (n >= 0) return {static_cast<std::size_t>(n), 0};
@@ -86,6 +97,14 @@ int file::truncate(std::int64_t length) {
     return seek(length);
 }
 
+int file::sync() {
+    if (const int fault = file_step_fault(file_step::sync); fault != 0) return fault;
+    for (;;) {
+        if (::fsync(static_cast<int>(handle_)) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
 int file::close() {
     if (handle_ < 0) return 0;
     const int fd = static_cast<int>(handle_);
@@ -93,6 +112,10 @@ int file::close() {
     handle_ = -1;
     owned_ = false;
     if (!owned) return 0;
+    if (const int fault = file_step_fault(file_step::close); fault != 0) {
+        ::close(fd);
+        return fault;
+    }
     // After EINTR the descriptor is gone on Linux; retrying could close
     // another file's.
     return ::close(fd) != 0 && errno != EINTR ? errno : 0;
@@ -103,6 +126,56 @@ void file::close_quietly() {
     handle_ = -1;
     owned_ = false;
 }
+
+int replace_file(const std::string& from, const std::string& to) {
+    if (const int fault = file_step_fault(file_step::replace); fault != 0) return fault;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int sync_folder(const std::string& folder) {
+    if (const int fault = file_step_fault(file_step::sync_folder); fault != 0) return fault;
+    int error = 0;
+    const int fd = open_retrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, error);
+    if (fd < 0) return error;
+    for (;;) {
+        if (::fsync(fd) == 0) break;
+        if (errno == EINTR) continue;
+        // Some file systems cannot flush a folder at all; what they hold is
+        // as safe as they make it.
+        if (errno != EINVAL && errno != ENOTSUP) error = errno;
+        break;
+    }
+    ::close(fd);
+    return error;
+}
+
+int remove_file(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
+
+int copy_permission_bits(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return errno;
+    return ::chmod(to.c_str(), st.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+int follow_links(const std::string& name, std::string& target) {
+    target = name;
+    // As many links as the system itself follows in one name.
+    for (int links = 0; links < 40; ++links) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), to.data(), to.size());
+        if (n < 0) return errno;
+        if (static_cast<std::size_t>(n) == to.size()) return ENAMETOOLONG;
+        to.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = target.find_last_of('/');
+        target = to.starts_with('/') || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
+    }
+    return ELOOP;
+}
+
+bool held_by_another_program(int) { return false; }
 
 int disk_full_error() { return ENOSPC; }
 int out_of_memory_error() { return ENOMEM; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "system/file.h"
 
@@ -53,7 +54,15 @@ file file::create(const std::string& name, int& error) {
 }
 
 file file::open_existing(const std::string& name, int& error) {
+    if ((error = file_step_fault(file_step::open)) != 0) return file();
     const HANDLE h = open_with(name, GENERIC_READ | GENERIC_WRITE, database_sharing, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, error);
+    return h == INVALID_HANDLE_VALUE ? file() : file(as_value(h), true);
+}
+
+file file::create_new(const std::string& name, int& error) {
+    if ((error = file_step_fault(file_step::open)) != 0) return file();
+    const HANDLE h = open_with(name, GENERIC_READ | GENERIC_WRITE, database_sharing, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, error);
     return h == INVALID_HANDLE_VALUE ? file() : file(as_value(h), true);
 }
@@ -82,6 +91,7 @@ file_transfer file::read(void* data, std::size_t size) {
 
 file_transfer file::write(const void* data, std::size_t size) {
     if (!is_open()) return {0, ERROR_INVALID_HANDLE};
+    if (const int fault = file_step_fault(file_step::write); fault != 0) return {0, fault};
     const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
     DWORD written = 0;
     if (::WriteFile(as_handle(handle_), data, ask, &written, nullptr)) return {written, 0};
@@ -107,6 +117,11 @@ int file::truncate(std::int64_t length) {
     return ::SetEndOfFile(as_handle(handle_)) ? 0 : static_cast<int>(::GetLastError());
 }
 
+int file::sync() {
+    if (const int fault = file_step_fault(file_step::sync); fault != 0) return fault;
+    return ::FlushFileBuffers(as_handle(handle_)) ? 0 : static_cast<int>(::GetLastError());
+}
+
 int file::close() {
     if (!is_open()) {
         handle_ = -1;
@@ -118,6 +133,10 @@ int file::close() {
     handle_ = -1;
     owned_ = false;
     if (!owned) return 0;
+    if (const int fault = file_step_fault(file_step::close); fault != 0) {
+        ::CloseHandle(h);
+        return fault;
+    }
     return ::CloseHandle(h) ? 0 : static_cast<int>(::GetLastError());
 }
 
@@ -126,6 +145,48 @@ void file::close_quietly() {
     handle_ = -1;
     owned_ = false;
 }
+
+namespace {
+
+// A name in the ANSI code page (UTF-8 under the programs' manifests) as the
+// wide text the W calls take.
+std::wstring wide(const std::string& name) {
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), w.data(), n);
+    return w;
+}
+
+}  // namespace
+
+// MoveFileExW rather than ReplaceFileW: the move is one rename of the
+// directory entry, which NTFS makes atomic, and with MOVEFILE_WRITE_THROUGH
+// it returns only once the move is on the disk. ReplaceFileW is several
+// steps (it carries the old file's attributes, streams and security over,
+// and may rename the old file aside first); some of its failures leave
+// the files under other names than they had. The database's access comes
+// from its folder, so there is nothing of the old file's to carry over.
+int replace_file(const std::string& from, const std::string& to) {
+    if (const int fault = file_step_fault(file_step::replace); fault != 0) return fault;
+    return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : static_cast<int>(::GetLastError());
+}
+
+int sync_folder(const std::string&) { return 0; }
+
+int remove_file(const std::string& name) {
+    return ::DeleteFileA(name.c_str()) ? 0 : static_cast<int>(::GetLastError());
+}
+
+int copy_permission_bits(const std::string&, const std::string&) { return 0; }
+
+int follow_links(const std::string& name, std::string& target) {
+    target = name;
+    return 0;
+}
+
+bool held_by_another_program(int error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
 
 int disk_full_error() { return ERROR_DISK_FULL; }
 int out_of_memory_error() { return ERROR_NOT_ENOUGH_MEMORY; }

@@ -255,7 +255,7 @@ private slots:
                  QString::number(start_button.y()), "click", "1"});
         const QString error = wait_for_window("^tavirconv$");
         QVERIFY2(!error.isEmpty(), "no error box");
-        QVERIFY2(copy_box_text(error).contains("\nI/O error 21.\n"),
+        QVERIFY2(copy_box_text(error).contains("\nCannot write sao_tavr.dat: I/O error 21.\n"),
                  qPrintable(QGuiApplication::clipboard()->text()));
         xdotool({"key", "Return"});
         QVERIFY(wait_until_gone("^tavirconv$"));

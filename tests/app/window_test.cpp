@@ -512,7 +512,7 @@ private slots:
         QVERIFY(QDir().mkdir("sao_tavr.dat"));
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         QCOMPARE(boxes.seen.size(), std::size_t{1});
-        QCOMPARE(boxes.seen[0].text, QStringLiteral("I/O error 21."));
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Cannot write sao_tavr.dat: I/O error 21."));
         QCOMPARE(boxes.seen[0].caption, QStringLiteral("window_test"));
         QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(boxes.seen[0].buttons, 1);

@@ -138,7 +138,7 @@ TEST_F(ScannedPassMatchesStraightforward, OnImperfectCatalogues) {
 }
 
 // Under a file-size limit the disk fills in mid-pass: the same diagnostics
-// must come out before the error, and the same whole records stay in the file.
+// must come out before the error, and neither way leaves a file.
 TEST_F(ScannedPassMatchesStraightforward, WhenTheDiskFillsInMidPass) {
     std::vector<std::string> lines;
     for (int i = 0; i < 9000; ++i) {
@@ -157,7 +157,7 @@ TEST_F(ScannedPassMatchesStraightforward, WhenTheDiskFillsInMidPass) {
             run_result r = start_run(ops, testing::read_by(straightforward));
             return r.error_text + "\n" + std::to_string(ops.diagnostics.size()) + "\n";
         });
-        return std::make_pair(out, read_file("sao_tavr.dat"));
+        return std::make_pair(out, folder_names());
     };
     for (std::uint64_t records : {0, 1, 6, 7, 4095, 4096, 5000}) {
         const std::uint64_t limit = 111 + 11 * records + 5;
@@ -165,9 +165,9 @@ TEST_F(ScannedPassMatchesStraightforward, WhenTheDiskFillsInMidPass) {
         auto fast = run_limited(limit, false);
         auto slow = run_limited(limit, true);
         EXPECT_EQ(fast.first, slow.first);
-        EXPECT_TRUE(fast.first.starts_with("Disk full.\n"));
-        EXPECT_EQ(fast.second, slow.second);
-        EXPECT_EQ(fast.second.size(), 111 + 11 * records);
+        EXPECT_TRUE(fast.first.starts_with("Cannot write sao_tavr.dat: Disk full.\n"));
+        EXPECT_EQ(fast.second, std::vector<std::string>{"sao_complete.txt"});
+        EXPECT_EQ(slow.second, std::vector<std::string>{"sao_complete.txt"});
     }
 }
 

@@ -168,6 +168,9 @@ TEST_F(ConversionRun, PowerDownOnlyAfterMoreThanAHundredStars) {
 TEST_F(ConversionRun, ArithmeticErrorEndsTheFirstPassAtItsLine) {
     write_file("sao_complete.txt", testing::catalogue_text({star_with(" 0.5", "K0", "1"), star_with(" 6.3", "x1", "2"),
                                                             star_with("9E99", "x2", "3"), star_with(" 0.7", "K0", "4")}));
+    // The record before the error was written, into the new file; the old
+    // database stays, and the new file goes.
+    write_file("sao_tavr.dat", "an older database");
     for (bool straightforward : {false, true}) {
         recording_front_end ops;
         run_result r = run(ops, straightforward);
@@ -176,7 +179,8 @@ TEST_F(ConversionRun, ArithmeticErrorEndsTheFirstPassAtItsLine) {
         EXPECT_TRUE(ops.progress.empty());
         EXPECT_TRUE(ops.messages.empty());
         EXPECT_EQ(ops.diagnostics, std::vector<std::string>{"not found first spectrum letter:x\r\n"});
-        EXPECT_EQ(records().size(), 1u);
+        EXPECT_EQ(read_file("sao_tavr.dat"), "an older database");
+        EXPECT_EQ(folder_names(), (std::vector<std::string>{"sao_complete.txt", "sao_tavr.dat"}));
     }
 }
 
@@ -200,7 +204,8 @@ TEST_F(ConversionRun, DatabaseThatIsAFolderEndsTheRunWithTheIoError) {
     recording_front_end ops;
     run_result r = run(ops);
     EXPECT_EQ(r.ending, run_ending::failed);
-    EXPECT_EQ(r.error_text, testing::folder_as_file_error);
+    EXPECT_EQ(r.error_text, std::string("Cannot write sao_tavr.dat: ") + testing::folder_as_file_error);
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"sao_complete.txt", "sao_tavr.dat"}));
     EXPECT_TRUE(ops.messages.empty());
 }
 
@@ -220,18 +225,20 @@ run_result run_with_size_limit(std::uint64_t limit, recording_front_end& ops, st
     return r;
 }
 
-TEST_F(ConversionRun, DiskFullLeavesOnlyWholeRecords) {
+TEST_F(ConversionRun, DiskFullKeepsTheOldDatabase) {
     std::vector<std::string> lines;
     for (int i = 0; i < 50; ++i) lines.push_back(star_with(" 6.3", "K0", "9"));
     write_file("sao_complete.txt", testing::catalogue_text(lines));
+    write_file("sao_tavr.dat", "an older database");
     if (!testing::can_limit_file_size) GTEST_SKIP() << "no file-size limit on this system";
     for (bool straightforward : {false, true}) {
         recording_front_end ops;
         std::string error;
         run_result r = run_with_size_limit(header_size + 7 * record_size + 5, ops, error, straightforward);
         EXPECT_EQ(r.ending, run_ending::failed);
-        EXPECT_EQ(error, "Disk full.");
-        EXPECT_EQ(read_file("sao_tavr.dat").size(), header_size + 7 * record_size);
+        EXPECT_EQ(error, "Cannot write sao_tavr.dat: Disk full.");
+        EXPECT_EQ(read_file("sao_tavr.dat"), "an older database");
+        EXPECT_EQ(folder_names(), (std::vector<std::string>{"sao_complete.txt", "sao_tavr.dat"}));
     }
 }
 

@@ -13,7 +13,7 @@ set -u
 cli=$(realpath "$1")
 samples=$(realpath "$2")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavirconv-failures-XXXXXX")
-trap 'chmod -R u+rwX "$work" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'umount "$work/small-disk" 2>/dev/null; chmod -R u+rwX "$work" 2>/dev/null; rm -rf "$work"' EXIT
 logs=$work/logs
 mkdir "$logs"
 
@@ -67,11 +67,12 @@ case_folder() {
 size_of() { stat -c %s "$1"; }
 ready() { echo "Ready.   Stars done:$1"; }
 
-# A database from an earlier run, which failures before the run creates the
-# file must leave as it was.
+# A database from an earlier run, which every failure must leave as it was.
 old_database="an existing database"
 plant_database() { printf '%s' "$old_database" >"$1/sao_tavr.dat"; }
 database_survived() { [[ -f $1/sao_tavr.dat && $(cat "$1/sao_tavr.dat") == "$old_database" ]]; }
+# No file of the run's own (.sao_tavr.dat.partial-PID) is left in the folder.
+nothing_left() { ! compgen -G "$1/.*_tavr.dat.partial-*" >/dev/null; }
 
 # Running as a user without root's powers over files.
 as_user=()
@@ -200,15 +201,34 @@ else
     d=$(case_folder read-only)
     chmod 555 "$d"
     run "$d" "${as_user[@]}" "$user_cli" --input "$user_catalogue"
-    outcome "output folder read-only (not root)" 1 "File access denied."
+    outcome "output folder read-only (not root)" 1 "Cannot write sao_tavr.dat: File access denied."
     check "no database in a read-only folder" test ! -e "$d/sao_tavr.dat"
+
+    # The database may be written, the folder not: the new file cannot be
+    # made beside it.
+    d=$(case_folder read-only-with-database)
+    plant_database "$d"
+    chmod 666 "$d/sao_tavr.dat"
+    chmod 555 "$d"
+    run "$d" "${as_user[@]}" "$user_cli" --input "$user_catalogue"
+    outcome "folder read-only, database writable" 1 "Cannot write sao_tavr.dat: File access denied."
+    check "database survives a read-only folder" database_survived "$d"
+
+    d=$(case_folder read-only-database)
+    plant_database "$d"
+    chmod 444 "$d/sao_tavr.dat"
+    chmod 777 "$d"
+    run "$d" "${as_user[@]}" "$user_cli" --input "$user_catalogue"
+    outcome "database read-only (not root)" 1 "Cannot write sao_tavr.dat: File access denied."
+    check "a read-only database survives" database_survived "$d"
+    check "a read-only database: nothing left" nothing_left "$d"
 fi
 
 d=$(case_folder database-folder)
 mkdir "$d/sao_tavr.dat"
 echo kept >"$d/sao_tavr.dat/inside"
 run "$d" "$cli" --input "$samples/sao_complete.txt"
-outcome "sao_tavr.dat is a directory" 1 "I/O error 21."
+outcome "sao_tavr.dat is a directory" 1 "Cannot write sao_tavr.dat: I/O error 21."
 check "the directory named sao_tavr.dat is left alone" test "$(cat "$d/sao_tavr.dat/inside")" = kept
 
 # Opening a dangling link for writing creates the file it names.
@@ -222,25 +242,48 @@ check "the database is written where the link points" cmp -s "$d/elsewhere.dat" 
 d=$(case_folder link-to-nowhere)
 ln -s no_such_folder/sao_tavr.dat "$d/sao_tavr.dat"
 run "$d" "$cli" --input "$samples/sao_complete.txt"
-outcome "sao_tavr.dat links into a missing folder" 1 "File not found."
+outcome "sao_tavr.dat links into a missing folder" 1 "Cannot write sao_tavr.dat: File not found."
 check "the link to nowhere stays" test -L "$d/sao_tavr.dat"
 
 # --- The disk fills in the middle of a pass --------------------------------
 
-# A limit of 2 KiB: the header and 176 records fit, with one byte to spare,
-# so a record is cut by the limit and must not be left torn.
+# A limit of 2 KiB: the header and 176 records fit, with one byte to spare.
 # The limit holds for every file the program writes, so its messages go
 # through a pipe and its diagnostics to /dev/null.
 d=$(case_folder disk-full)
+plant_database "$d"
 (cd "$d" && exec timeout 60 bash -c 'ulimit -f 2 && exec "$@"' limited \
     "$cli" --input "$samples/sao_complete.txt" 2>&1 >/dev/null) | cat >"$logs/err"
 status=${PIPESTATUS[0]}
 settle
-outcome "disk full in mid-pass (file-size limit 2 KiB)" 1 "Disk full."
-size=$(size_of "$d/sao_tavr.dat")
-check "a full disk leaves whole records only" test $(((size - 111) % 11)) -eq 0
-check "a full disk leaves every record that fits" test "$size" -eq $((111 + 176 * 11))
-check "the records before the full disk are the run's own" cmp -s -n "$size" "$d/sao_tavr.dat" "$ref/sao_tavr.dat"
+outcome "disk full in mid-pass (file-size limit 2 KiB)" 1 "Cannot write sao_tavr.dat: Disk full."
+check "a full disk keeps the old database" database_survived "$d"
+check "a full disk: nothing left" nothing_left "$d"
+
+# A small file system that fills up, where one can be mounted (as root):
+# a tmpfs of 64 KiB holds the old database and a catalogue, and not the new
+# database beside them.
+if [[ $(id -u) != 0 ]]; then
+    printf '%-48s %4s  %s\n' "disk full (a 64 KiB file system)" "-" "SKIPPED: mounting needs root"
+else
+    d=$(case_folder small-disk)
+    if mount -t tmpfs -o size=64k tavirconv-test "$d" 2>/dev/null; then
+        plant_database "$d"
+        {
+            header_lines
+            sed -n '45,$p' "$samples/sao_complete.txt" | head -n 100
+        } >"$d/small.txt"
+        # A run that needs more room than is left.
+        head -c $((64 * 1024 - $(size_of "$d/small.txt") - 2048)) /dev/zero >"$d/filler" 2>/dev/null
+        run "$d" "$cli" --input small.txt --limit 23.4
+        outcome "disk full (a 64 KiB file system)" 1 "Cannot write sao_tavr.dat: Disk full."
+        check "a full file system keeps the old database" database_survived "$d"
+        check "a full file system: nothing left" nothing_left "$d"
+        umount "$d"
+    else
+        printf '%-48s %4s  %s\n' "disk full (a 64 KiB file system)" "-" "SKIPPED: a tmpfs cannot be mounted here"
+    fi
+fi
 
 # --- Memory runs out ---------------------------------------------------------
 

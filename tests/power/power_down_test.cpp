@@ -4,6 +4,11 @@
 // there. Nothing here ever reaches the machine's real system bus.
 
 #include "app/power_down.h"
+#include "catalogue_lines.h"
+#include "database/star_database.h"
+#include "recording_front_end.h"
+#include "run/conversion_run.h"
+#include "system/file.h"
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
@@ -177,6 +182,26 @@ public:
                         sd_bus_message_read(reply, "b", &owned) >= 0;
         sd_bus_message_unref(reply);
         return ok && owned;
+    }
+
+    // Makes the stand-in's PowerOff note, when it is called, the names in
+    // `folder` and the size of its sao_tavr.dat in the file `note`.
+    std::string make_power_off_note(const fs::path& folder, const fs::path& note) {
+        const std::string code = "import os\n"
+                                 "d = '" + folder.string() + "'\n"
+                                 "names = ' '.join(sorted(os.listdir(d)))\n"
+                                 "size = os.path.getsize(os.path.join(d, 'sao_tavr.dat'))\n"
+                                 "open('" + note.string() + "', 'w').write(names + ' | ' + str(size))\n";
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        const int r = sd_bus_call_method(bus_, login_service, login_object, mock_interface,
+                                         "AddMethod", &error, nullptr, "sssss",
+                                         "org.freedesktop.login1.Manager", "PowerOff", "b", "",
+                                         code.c_str());
+        std::string failure = r < 0 ? std::string("AddMethod failed: ") +
+                                          (error.message ? error.message : "no message")
+                                    : "";
+        sd_bus_error_free(&error);
+        return failure;
     }
 
     // Makes the stand-in's PowerOff answer with the D-Bus error `error_name`.
@@ -362,6 +387,74 @@ const Case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(StandInLoginManager, Power_down, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A whole run with the power-down option: the login manager is asked only
+// once the new database is in place and on the disk. The stand-in notes what
+// the run's folder holds when it is called; the file layer's steps are
+// logged through its test seam.
+std::vector<tavirconv::file_step> steps;
+int log_step(tavirconv::file_step step) {
+    steps.push_back(step);
+    return 0;
+}
+
+class Run_then_power_down : public Power_down {};
+
+class powering_front_end : public tavirconv::testing::recording_front_end {
+public:
+    std::vector<tavirconv::file_step> steps_before;
+    std::string power_down() override {
+        steps_before = steps;
+        return tavirconv::power_down();
+    }
+};
+
+TEST_P(Run_then_power_down, AfterTheDatabaseIsOnTheDisk) {
+    const char* address = std::getenv(address_variable);
+    ASSERT_NE(address, nullptr);
+    ASSERT_EQ(std::string(address), address_)
+        << "refusing to run: the system bus address is not this test's own socket";
+    const fs::path run_folder = folder_ / "run";
+    const fs::path note = folder_ / "power-off-note";
+    fs::create_directory(run_folder);
+    ASSERT_EQ(test_bus_.make_power_off_note(run_folder, note), "");
+
+    std::vector<std::string> lines;
+    for (int i = 0; i < 150; ++i) {
+        tavirconv::testing::star_fields f;
+        f.number = std::to_string(i + 1);
+        lines.push_back(tavirconv::testing::sao_line(f));
+    }
+    std::ofstream(run_folder / "sao_complete.txt", std::ios::binary) << tavirconv::testing::catalogue_text(lines);
+    std::ofstream(run_folder / "sao_tavr.dat", std::ios::binary) << "an older database";
+
+    const fs::path before = fs::current_path();
+    fs::current_path(run_folder);
+    steps.clear();
+    tavirconv::set_file_step_check(log_step);
+    powering_front_end ops;
+    ops.powerdown = true;
+    const tavirconv::run_result r = tavirconv::start_run(ops);
+    tavirconv::set_file_step_check(nullptr);
+    fs::current_path(before);
+
+    EXPECT_EQ(r.ending, tavirconv::run_ending::completed);
+    EXPECT_EQ(ops.status, "Shutdown Initiated");
+    EXPECT_EQ(test_bus_.power_off_calls(), std::vector<std::string>{"false"});
+    // The replacement, then the folder's sync, were the last steps before it.
+    ASSERT_GE(ops.steps_before.size(), 2u);
+    EXPECT_EQ(ops.steps_before[ops.steps_before.size() - 2], tavirconv::file_step::replace);
+    EXPECT_EQ(ops.steps_before.back(), tavirconv::file_step::sync_folder);
+    EXPECT_EQ(ops.steps_before, steps);
+    // At the call, the folder held the new database whole and nothing else of
+    // the run's.
+    EXPECT_EQ(read_text(note), "sao_complete.txt sao_tavr.dat | " +
+                                   std::to_string(tavirconv::header_size + 150 * tavirconv::record_size));
+}
+
+const Case allowed_case[] = {cases[0]};
+INSTANTIATE_TEST_SUITE_P(StandInLoginManager, Run_then_power_down, testing::ValuesIn(allowed_case),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace

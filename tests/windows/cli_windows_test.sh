@@ -149,7 +149,7 @@ mkdir -p "$d/sao_tavr.dat"
 echo kept >"$d/sao_tavr.dat/inside"
 (cd "$d" && "$wine_run" "$windows_cli" --input "$cats/sao_complete.txt" >out 2>err)
 check "database a folder: exit 1" test $? -eq 1
-check "database a folder: File access denied." grep -qx "File access denied." "$d/err"
+check "database a folder: File access denied." grep -qx "Cannot write sao_tavr.dat: File access denied." "$d/err"
 check "database a folder: left alone" test "$(cat "$d/sao_tavr.dat/inside")" = kept
 
 # A catalogue whose name has letters outside ASCII, given as the user typed

@@ -8,9 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
-#include "database/io_error.h"
+#include "../core/catalogue_lines.h"
+#include "../core/recording_front_end.h"
 #include "../core/run_fixture.h"
+#include "database/io_error.h"
+#include "database/star_database.h"
+#include "run/conversion_run.h"
 
 namespace tavirconv {
 namespace {
@@ -114,6 +119,89 @@ TEST_F(FileSharing, WritesReadsSizesAndCuts) {
     char buffer[16] = {};
     EXPECT_EQ(r.read(buffer, sizeof buffer).count, 6u);
     EXPECT_EQ(r.read(buffer, sizeof buffer).count, 0u);
+}
+
+// Another program holds the old database while a run would replace it.
+// Holding it open without deletion allowed (as most programs open a file
+// they read) keeps it from being replaced: the old one stays, and the new
+// one is kept beside it as sao_tavr.dat.new. Holding it open without
+// writing allowed, or marking it read-only, keeps the run from starting to
+// write: nothing of the run's is made.
+TEST_F(FileSharing, ADatabaseHeldByAnotherProgramIsNeverLost) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i) lines.push_back(testing::sao_line({}));
+    write_file("sao_complete.txt", testing::catalogue_text(lines));
+    const std::string old_database = "the database that another program reads";
+    const std::string new_size = std::to_string(header_size + 5 * record_size);
+    struct holder {
+        const char* how;
+        DWORD sharing;  // of the other program's handle; ~0: none, read-only instead
+        const char* error_text;
+        std::vector<std::string> names;  // in the folder afterwards
+    };
+    const holder cases[] = {
+        {"reading, others may read and write", FILE_SHARE_READ | FILE_SHARE_WRITE,
+         "sao_tavr.dat is open in another program and could not be replaced; the new database is "
+         "sao_tavr.dat.new, for when that program is closed.",
+         {"sao_complete.txt", "sao_tavr.dat", "sao_tavr.dat.new"}},
+        {"reading, others may only read", FILE_SHARE_READ, "Cannot write sao_tavr.dat: I/O error 32.",
+         {"sao_complete.txt", "sao_tavr.dat"}},
+        {"not open, but read-only", ~DWORD{0}, "Cannot write sao_tavr.dat: File access denied.",
+         {"sao_complete.txt", "sao_tavr.dat"}},
+    };
+    for (const holder& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::filesystem::remove("sao_tavr.dat.new");
+        write_file("sao_tavr.dat", old_database);
+        HANDLE other = INVALID_HANDLE_VALUE;
+        if (c.sharing == ~DWORD{0}) {
+            ASSERT_TRUE(::SetFileAttributesA("sao_tavr.dat", FILE_ATTRIBUTE_READONLY));
+            // Wine run as root lets even a read-only file be written, as its
+            // system below does: nothing to see there.
+            const HANDLE writer = other_program("sao_tavr.dat", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            if (writer != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(writer);
+                ::SetFileAttributesA("sao_tavr.dat", FILE_ATTRIBUTE_NORMAL);
+                std::cout << "(a read-only database: left out, read-only files can be written here)\n";
+                continue;
+            }
+        } else {
+            other = other_program("sao_tavr.dat", GENERIC_READ, c.sharing);
+            ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        }
+        testing::recording_front_end ops;
+        const run_result r = start_run(ops);
+        if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
+        ::SetFileAttributesA("sao_tavr.dat", FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(r.ending, run_ending::failed);
+        EXPECT_EQ(r.error_text, c.error_text);
+        EXPECT_TRUE(ops.messages.empty());
+        EXPECT_EQ(read_file("sao_tavr.dat"), old_database);
+        EXPECT_EQ(folder_names(), c.names);
+        if (c.names.size() == 3) {
+            const std::string kept = read_file("sao_tavr.dat.new");
+            EXPECT_EQ(std::to_string(kept.size()), new_size);
+            EXPECT_TRUE(kept.starts_with("SAO catalogue, equinox J2000, epoch=2016"));
+        }
+    }
+    // Let go, the database is replaced.
+    testing::recording_front_end ops;
+    EXPECT_EQ(start_run(ops).ending, run_ending::completed);
+    EXPECT_EQ(std::to_string(read_file("sao_tavr.dat").size()), new_size);
+}
+
+TEST_F(FileSharing, ReplacingPutsTheWholeFileInPlace) {
+    write_file("old.dat", "old");
+    write_file("new.dat", "the new file");
+    EXPECT_EQ(replace_file("new.dat", "old.dat"), 0);
+    EXPECT_EQ(read_file("old.dat"), "the new file");
+    EXPECT_FALSE(std::filesystem::exists("new.dat"));
+    EXPECT_EQ(sync_folder("."), 0);
+    // Into a folder of the same disk, by a relative name.
+    std::filesystem::create_directory("sub");
+    EXPECT_EQ(replace_file("old.dat", "sub\\moved.dat"), 0);
+    EXPECT_EQ(read_file("sub/moved.dat"), "the new file");
+    EXPECT_EQ(io_error_message(io_error_code(replace_file("missing.dat", "old.dat"))), "File not found");
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ rm sao_tavr.dat
 mkdir sao_tavr.dat
 click "Start"
 check "the error box comes up, titled tavirconv" wait_for tavirconv
-check "the error box says File access denied." test "$(box_text tavirconv)" = "File access denied."
+check "the error box says File access denied." test "$(box_text tavirconv)" = "Cannot write sao_tavr.dat: File access denied."
 dismiss tavirconv
 rmdir sao_tavr.dat
 click "Start"
