@@ -32,10 +32,17 @@ bool readme_beside(const std::string& data_file, cds_readme& readme, std::string
         if (look_at_path(candidate, error).kind != path_kind::file) continue;
         catalogue_source source;
         if (source.open(candidate, false) != 0) return false;
-        std::string text(largest_readme + 1, '\0');
-        const file_transfer t = source.fill(text.data(), text.size());
-        if (t.error != 0 || t.count > largest_readme) return false;
-        text.resize(t.count);
+        // Read as it comes: a folder's every file looks at its ReadMe.
+        std::string text;
+        for (;;) {
+            constexpr std::size_t piece = 64 * 1024;
+            const std::size_t had = text.size();
+            text.resize(had + piece);
+            const file_transfer t = source.fill(text.data() + had, piece);
+            text.resize(had + t.count);
+            if (t.error != 0 || text.size() > largest_readme) return false;
+            if (t.count < piece) break;
+        }
         std::string parse_error;
         if (!parse_cds_readme(text, readme, parse_error)) return false;
         readme_name = candidate;
