@@ -1,5 +1,7 @@
 #include "catalogue/star_reader.h"
 
+#include "catalogue/catalogue_reader.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -415,6 +417,31 @@ bool read_plain_star_line(std::string_view line, double epoch, star_line_reading
 }
 
 }  // namespace
+
+namespace {
+
+// A layout's records as the format interface reads them: the layout is a
+// constant, and its plain reading is called straight from the reader.
+template <const catalogue_layout& layout>
+class layout_reader final : public record_reader {
+public:
+    record_reading read(std::string_view record, std::int32_t, double epoch) const override {
+        record_reading r;
+        if (!layout.is_star_line(record)) {
+            r.passed_over = true;
+        } else if (!read_plain_star_line<layout>(record, epoch, r.reading)) {
+            r.reading = read_star_line_general(record, layout, epoch);
+        }
+        return r;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<record_reader> make_layout_reader(const catalogue_layout& layout) {
+    if (&layout == &sao_layout) return std::make_unique<layout_reader<sao_layout>>();
+    return std::make_unique<layout_reader<ppm_layout>>();
+}
 
 star_line_reading read_star_line(std::string_view line, const catalogue_layout& layout, double epoch) {
     star_line_reading out;

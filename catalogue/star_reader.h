@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "catalogue/arithmetic.h"
@@ -52,6 +53,12 @@ star_line_reading read_star_line(std::string_view line, const catalogue_layout& 
 // kept apart so that tests can compare them.
 star_line_reading read_star_line_general(std::string_view line, const catalogue_layout& layout,
                                          double epoch);
+
+class record_reader;
+
+// The reader of a layout's records for the format interface; the layout is
+// the SAO or the PPM one.
+std::unique_ptr<record_reader> make_layout_reader(const catalogue_layout& layout);
 
 // The reader state that a pass hands to its reader.
 struct reader_position {

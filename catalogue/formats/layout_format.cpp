@@ -8,18 +8,6 @@ namespace tavirconv {
 
 namespace {
 
-class layout_reader final : public record_reader {
-public:
-    explicit layout_reader(const catalogue_layout& layout) : layout_(layout) {}
-    record_reading read(std::string_view record, std::int32_t, double epoch) const override {
-        if (!layout_.is_star_line(record)) return {.passed_over = true};
-        return {read_star_line(record, layout_, epoch)};
-    }
-
-private:
-    const catalogue_layout& layout_;
-};
-
 class layout_format final : public catalogue_format {
 public:
     constexpr layout_format(const char* name, catalogue_kind kind, const catalogue_layout& layout)
@@ -39,7 +27,7 @@ public:
     const catalogue_layout* layout() const override { return &layout_; }
     bool prepare(const catalogue_input&, const reading_options&, std::unique_ptr<record_reader>& reader,
                  reading_failure&) const override {
-        reader = std::make_unique<layout_reader>(layout_);
+        reader = make_layout_reader(layout_);
         return true;
     }
 
