@@ -34,16 +34,16 @@ using namespace Gdiplus::DllExports;
 }  // namespace gdiplus_declared
 
 // The functions of gdiplus.dll that the canvas calls.
-#define TAVIRCONV_GDIPLUS_FUNCTIONS(F) \
-    F(GdiplusStartup) F(GdiplusShutdown) \
-    F(GdipAddPathLine2) F(GdipAddPathString) F(GdipBitmapLockBits) F(GdipBitmapUnlockBits) \
+#define TAVIRCONV_GDIPLUS_FUNCTIONS(F)                                                                        \
+    F(GdiplusStartup) F(GdiplusShutdown)                                                                      \
+    F(GdipAddPathLine2) F(GdipAddPathString) F(GdipBitmapLockBits) F(GdipBitmapUnlockBits)                    \
     F(GdipClosePathFigure) F(GdipCreateBitmapFromScan0) F(GdipCreateFont) F(GdipCreatePath) F(GdipCreatePen1) \
     F(GdipCreateSolidFill) F(GdipDeleteBrush) F(GdipDeleteFont) F(GdipDeleteFontFamily) F(GdipDeleteGraphics) \
-    F(GdipDeletePath) F(GdipDeletePen) F(GdipDeleteStringFormat) F(GdipDisposeImage) F(GdipDrawPath) \
-    F(GdipFillEllipse) F(GdipFillPath) F(GdipFlush) F(GdipGetCellAscent) F(GdipGetEmHeight) \
-    F(GdipGetGenericFontFamilySansSerif) F(GdipGetImageEncoders) F(GdipGetImageEncodersSize) \
-    F(GdipGetImageGraphicsContext) F(GdipGraphicsClear) F(GdipMeasureString) F(GdipSaveImageToStream) \
-    F(GdipSetCompositingQuality) F(GdipSetPenLineJoin) F(GdipSetPixelOffsetMode) F(GdipSetSmoothingMode) \
+    F(GdipDeletePath) F(GdipDeletePen) F(GdipDeleteStringFormat) F(GdipDisposeImage) F(GdipDrawPath)          \
+    F(GdipFillEllipse) F(GdipFillPath) F(GdipFlush) F(GdipGetCellAscent) F(GdipGetEmHeight)                   \
+    F(GdipGetGenericFontFamilySansSerif) F(GdipGetImageEncoders) F(GdipGetImageEncodersSize)                  \
+    F(GdipGetImageGraphicsContext) F(GdipGraphicsClear) F(GdipMeasureString) F(GdipSaveImageToStream)         \
+    F(GdipSetCompositingQuality) F(GdipSetPenLineJoin) F(GdipSetPixelOffsetMode) F(GdipSetSmoothingMode)      \
     F(GdipSetTextRenderingHint) F(GdipStartPathFigure) F(GdipStringFormatGetGenericTypographic)
 
 struct gdiplus_functions {
@@ -66,10 +66,11 @@ const gdiplus_library& gdiplus() {
         std::string failure;
         void* dll = load_system_library(L"gdiplus.dll", failure);
         bool found = dll != nullptr;
-#define TAVIRCONV_GDIPLUS_FIND(name)                                                                    \
-    if (found) {                                                                                      \
-        l.functions.name = reinterpret_cast<decltype(l.functions.name)>(library_function(dll, #name, failure)); \
-        found = l.functions.name != nullptr;                                                          \
+#define TAVIRCONV_GDIPLUS_FIND(name)                                              \
+    if (found) {                                                                  \
+        void* address = library_function(dll, #name, failure);                    \
+        l.functions.name = reinterpret_cast<decltype(l.functions.name)>(address); \
+        found = address != nullptr;                                               \
     }
         TAVIRCONV_GDIPLUS_FUNCTIONS(TAVIRCONV_GDIPLUS_FIND)
 #undef TAVIRCONV_GDIPLUS_FIND
