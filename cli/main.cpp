@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "system/file.h"
+#include "system/loaded_library.h"
 
 namespace {
 
@@ -237,6 +238,8 @@ std::optional<std::string> first_unknown(const CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything can load a DLL.
+    restrict_library_search();
     reopen_closed_standard_streams();
     prepare_standard_streams();
 

@@ -8,7 +8,8 @@
 // Cairo and the many libraries it draws on are loaded only when a picture is
 // drawn: its canvas (canvas_cairo.cpp) is a module of its own, which
 // make_canvas opens from the program's private library folder
-// (canvas_cairo_loader.cpp). GDI+ is part of Windows.
+// (canvas_cairo_loader.cpp). GDI+, part of Windows, is likewise loaded only
+// then, from the system's own folder (canvas_gdiplus.cpp).
 #pragma once
 
 #include <cstdint>

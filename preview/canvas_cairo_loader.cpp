@@ -3,10 +3,9 @@
 // picture and X libraries it draws on.
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "preview/canvas.h"
+#include "preview/unavailable_canvas.h"
 #include "system/loaded_library.h"
 
 namespace tavirconv {
@@ -36,26 +35,6 @@ const cairo_module& module() {
     }();
     return loaded;
 }
-
-// Stands in for the canvas when the module cannot be loaded: draws nothing
-// and says why.
-class unavailable_canvas final : public canvas {
-public:
-    explicit unavailable_canvas(std::string failure) : failure_(std::move(failure)) {}
-    void fill(const colour&) override {}
-    void disc(canvas_point, double, const colour&, double) override {}
-    void lines(const std::vector<std::vector<canvas_point>>&, bool, double, const colour&, double) override {}
-    void text(const std::string&, canvas_point, double, bool, const colour&, const colour&, double, double) override {}
-    pixel_rows open_pixels() override { return {}; }
-    void close_pixels() override {}
-    std::string png(std::string& failure) override {
-        failure = failure_;
-        return {};
-    }
-
-private:
-    std::string failure_;
-};
 
 }  // namespace
 

@@ -1,22 +1,85 @@
 // The canvas drawn with GDI+ (its flat API), part of every Windows since XP.
 // Pixel centres at half-pixel coordinates, as on the Cairo canvas, so that
 // a star lands on the same pixels there and here.
+//
+// gdiplus.dll is not among the DLLs that Windows always takes from System32:
+// imported, it would be looked for in the program's folder first, and be
+// loaded at every start. It is loaded here the first time a picture is
+// drawn, from System32 alone, and its functions are found by name.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "preview/canvas.h"
+#include "preview/unavailable_canvas.h"
+#include "system/loaded_library.h"
 
 namespace tavirconv {
 
 namespace {
 
 namespace gp = Gdiplus;
-namespace flat = Gdiplus::DllExports;
+// Where the declarations of the flat functions and of GdiplusStartup and
+// GdiplusShutdown are both found, for their types.
+namespace gdiplus_declared {
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+}  // namespace gdiplus_declared
+
+// The functions of gdiplus.dll that the canvas calls.
+#define TAVIRCONV_GDIPLUS_FUNCTIONS(F)                                                                        \
+    F(GdiplusStartup) F(GdiplusShutdown)                                                                      \
+    F(GdipAddPathLine2) F(GdipAddPathString) F(GdipBitmapLockBits) F(GdipBitmapUnlockBits)                    \
+    F(GdipClosePathFigure) F(GdipCreateBitmapFromScan0) F(GdipCreateFont) F(GdipCreatePath) F(GdipCreatePen1) \
+    F(GdipCreateSolidFill) F(GdipDeleteBrush) F(GdipDeleteFont) F(GdipDeleteFontFamily) F(GdipDeleteGraphics) \
+    F(GdipDeletePath) F(GdipDeletePen) F(GdipDeleteStringFormat) F(GdipDisposeImage) F(GdipDrawPath)          \
+    F(GdipFillEllipse) F(GdipFillPath) F(GdipFlush) F(GdipGetCellAscent) F(GdipGetEmHeight)                   \
+    F(GdipGetGenericFontFamilySansSerif) F(GdipGetImageEncoders) F(GdipGetImageEncodersSize)                  \
+    F(GdipGetImageGraphicsContext) F(GdipGraphicsClear) F(GdipMeasureString) F(GdipSaveImageToStream)         \
+    F(GdipSetCompositingQuality) F(GdipSetPenLineJoin) F(GdipSetPixelOffsetMode) F(GdipSetSmoothingMode)      \
+    F(GdipSetTextRenderingHint) F(GdipStartPathFigure) F(GdipStringFormatGetGenericTypographic)
+
+struct gdiplus_functions {
+#define TAVIRCONV_GDIPLUS_POINTER(name) decltype(&gdiplus_declared::name) name = nullptr;
+    TAVIRCONV_GDIPLUS_FUNCTIONS(TAVIRCONV_GDIPLUS_POINTER)
+#undef TAVIRCONV_GDIPLUS_POINTER
+};
+
+struct gdiplus_library {
+    gdiplus_functions functions;
+    bool loaded = false;
+    std::string failure;
+};
+
+// gdiplus.dll from System32 and its functions, the first time it is asked
+// for; the DLL stays loaded until the program ends.
+const gdiplus_library& gdiplus() {
+    static const gdiplus_library library = [] {
+        gdiplus_library l;
+        std::string failure;
+        void* dll = load_system_library(L"gdiplus.dll", failure);
+        bool found = dll != nullptr;
+#define TAVIRCONV_GDIPLUS_FIND(name)                                              \
+    if (found) {                                                                  \
+        void* address = library_function(dll, #name, failure);                    \
+        l.functions.name = reinterpret_cast<decltype(l.functions.name)>(address); \
+        found = address != nullptr;                                               \
+    }
+        TAVIRCONV_GDIPLUS_FUNCTIONS(TAVIRCONV_GDIPLUS_FIND)
+#undef TAVIRCONV_GDIPLUS_FIND
+        l.loaded = found;
+        if (!found) l.failure = "the drawing library GDI+ cannot be loaded: " + failure;
+        return l;
+    }();
+    return library;
+}
 
 gp::ARGB argb(const colour& c, double alpha) {
     const auto byte = [](double v) {
@@ -35,11 +98,12 @@ std::wstring wide(const std::string& utf8) {
 
 // The encoder of image/png among those GDI+ has.
 bool png_encoder(CLSID& found) {
+    const gdiplus_functions& gdip = gdiplus().functions;
     UINT count = 0, size = 0;
-    if (flat::GdipGetImageEncodersSize(&count, &size) != gp::Ok || size == 0) return false;
+    if (gdip.GdipGetImageEncodersSize(&count, &size) != gp::Ok || size == 0) return false;
     std::string buffer(size, '\0');
     auto* encoders = reinterpret_cast<gp::ImageCodecInfo*>(buffer.data());
-    if (flat::GdipGetImageEncoders(count, size, encoders) != gp::Ok) return false;
+    if (gdip.GdipGetImageEncoders(count, size, encoders) != gp::Ok) return false;
     for (UINT i = 0; i < count; ++i)
         if (encoders[i].MimeType != nullptr && std::wcscmp(encoders[i].MimeType, L"image/png") == 0) {
             found = encoders[i].Clsid;
@@ -52,71 +116,71 @@ class gdiplus_canvas final : public canvas {
 public:
     gdiplus_canvas(int width, int height) : width_(width), height_(height) {
         gp::GdiplusStartupInput input;
-        if (gp::GdiplusStartup(&token_, &input, nullptr) != gp::Ok) {
+        if (gdip_.GdiplusStartup(&token_, &input, nullptr) != gp::Ok) {
             failure_ = "GDI+ did not start";
             return;
         }
         started_ = true;
-        check(flat::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppRGB, nullptr, &bitmap_),
+        check(gdip_.GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppRGB, nullptr, &bitmap_),
               "cannot make the picture");
         if (bitmap_ == nullptr) return;
-        check(flat::GdipGetImageGraphicsContext(bitmap_, &graphics_), "cannot draw on the picture");
+        check(gdip_.GdipGetImageGraphicsContext(bitmap_, &graphics_), "cannot draw on the picture");
         if (graphics_ == nullptr) return;
-        flat::GdipSetSmoothingMode(graphics_, gp::SmoothingModeAntiAlias);
-        flat::GdipSetPixelOffsetMode(graphics_, gp::PixelOffsetModeHalf);
-        flat::GdipSetCompositingQuality(graphics_, gp::CompositingQualityHighQuality);
-        flat::GdipSetTextRenderingHint(graphics_, gp::TextRenderingHintAntiAlias);
-        flat::GdipGetGenericFontFamilySansSerif(&family_);
+        gdip_.GdipSetSmoothingMode(graphics_, gp::SmoothingModeAntiAlias);
+        gdip_.GdipSetPixelOffsetMode(graphics_, gp::PixelOffsetModeHalf);
+        gdip_.GdipSetCompositingQuality(graphics_, gp::CompositingQualityHighQuality);
+        gdip_.GdipSetTextRenderingHint(graphics_, gp::TextRenderingHintAntiAlias);
+        gdip_.GdipGetGenericFontFamilySansSerif(&family_);
     }
     ~gdiplus_canvas() override {
-        if (locked_) flat::GdipBitmapUnlockBits(bitmap_, &lock_);
-        if (graphics_ != nullptr) flat::GdipDeleteGraphics(graphics_);
-        if (bitmap_ != nullptr) flat::GdipDisposeImage(bitmap_);
-        if (family_ != nullptr) flat::GdipDeleteFontFamily(family_);
-        if (started_) gp::GdiplusShutdown(token_);
+        if (locked_) gdip_.GdipBitmapUnlockBits(bitmap_, &lock_);
+        if (graphics_ != nullptr) gdip_.GdipDeleteGraphics(graphics_);
+        if (bitmap_ != nullptr) gdip_.GdipDisposeImage(bitmap_);
+        if (family_ != nullptr) gdip_.GdipDeleteFontFamily(family_);
+        if (started_) gdip_.GdiplusShutdown(token_);
     }
     gdiplus_canvas(const gdiplus_canvas&) = delete;
     gdiplus_canvas& operator=(const gdiplus_canvas&) = delete;
 
     void fill(const colour& c) override {
-        if (graphics_ != nullptr) check(flat::GdipGraphicsClear(graphics_, argb(c, 1)), "cannot paint");
+        if (graphics_ != nullptr) check(gdip_.GdipGraphicsClear(graphics_, argb(c, 1)), "cannot paint");
     }
 
     void disc(canvas_point centre, double radius, const colour& c, double opacity) override {
         if (graphics_ == nullptr) return;
         gp::GpSolidFill* brush = nullptr;
-        check(flat::GdipCreateSolidFill(argb(c, opacity), &brush), "cannot make a brush");
+        check(gdip_.GdipCreateSolidFill(argb(c, opacity), &brush), "cannot make a brush");
         if (brush == nullptr) return;
         const auto r = static_cast<gp::REAL>(radius);
-        check(flat::GdipFillEllipse(graphics_, brush, static_cast<gp::REAL>(centre.x) - r,
+        check(gdip_.GdipFillEllipse(graphics_, brush, static_cast<gp::REAL>(centre.x) - r,
                                     static_cast<gp::REAL>(centre.y) - r, 2 * r, 2 * r),
               "cannot draw a disc");
-        flat::GdipDeleteBrush(brush);
+        gdip_.GdipDeleteBrush(brush);
     }
 
     void lines(const std::vector<std::vector<canvas_point>>& paths, bool closed, double width, const colour& c,
                double opacity) override {
         if (graphics_ == nullptr) return;
         gp::GpPath* path = nullptr;
-        check(flat::GdipCreatePath(gp::FillModeWinding, &path), "cannot make a path");
+        check(gdip_.GdipCreatePath(gp::FillModeWinding, &path), "cannot make a path");
         if (path == nullptr) return;
         std::vector<gp::PointF> points;
         for (const auto& p : paths) {
             points.clear();
             for (const canvas_point& q : p)
                 points.emplace_back(static_cast<gp::REAL>(q.x), static_cast<gp::REAL>(q.y));
-            flat::GdipStartPathFigure(path);
-            flat::GdipAddPathLine2(path, points.data(), static_cast<INT>(points.size()));
-            if (closed) flat::GdipClosePathFigure(path);
+            gdip_.GdipStartPathFigure(path);
+            gdip_.GdipAddPathLine2(path, points.data(), static_cast<INT>(points.size()));
+            if (closed) gdip_.GdipClosePathFigure(path);
         }
         gp::GpPen* pen = nullptr;
-        check(flat::GdipCreatePen1(argb(c, opacity), static_cast<gp::REAL>(width), gp::UnitPixel, &pen),
+        check(gdip_.GdipCreatePen1(argb(c, opacity), static_cast<gp::REAL>(width), gp::UnitPixel, &pen),
               "cannot make a pen");
         if (pen != nullptr) {
-            check(flat::GdipDrawPath(graphics_, pen, path), "cannot draw lines");
-            flat::GdipDeletePen(pen);
+            check(gdip_.GdipDrawPath(graphics_, pen, path), "cannot draw lines");
+            gdip_.GdipDeletePen(pen);
         }
-        flat::GdipDeletePath(path);
+        gdip_.GdipDeletePath(path);
     }
 
     void text(const std::string& utf8, canvas_point at, double size, bool right_aligned, const colour& fill,
@@ -125,53 +189,53 @@ public:
         const std::wstring text = wide(utf8);
         const auto em = static_cast<gp::REAL>(size);
         gp::GpStringFormat* format = nullptr;
-        flat::GdipStringFormatGetGenericTypographic(&format);
+        gdip_.GdipStringFormatGetGenericTypographic(&format);
         // GDI+ places a string by the top of its line; the baseline lies the
         // face's ascent below it.
         UINT16 ascent = 0, em_height = 0;
-        flat::GdipGetCellAscent(family_, gp::FontStyleRegular, &ascent);
-        flat::GdipGetEmHeight(family_, gp::FontStyleRegular, &em_height);
+        gdip_.GdipGetCellAscent(family_, gp::FontStyleRegular, &ascent);
+        gdip_.GdipGetEmHeight(family_, gp::FontStyleRegular, &em_height);
         const double top = at.y - (em_height != 0 ? size * ascent / em_height : size * 0.9);
         double left = at.x;
         if (right_aligned) {
             gp::GpFont* font = nullptr;
-            flat::GdipCreateFont(family_, em, gp::FontStyleRegular, gp::UnitPixel, &font);
+            gdip_.GdipCreateFont(family_, em, gp::FontStyleRegular, gp::UnitPixel, &font);
             if (font != nullptr) {
                 gp::RectF everywhere(0, 0, 1e6f, 1e6f), bounds;
-                flat::GdipMeasureString(graphics_, text.c_str(), -1, font, &everywhere, format, &bounds, nullptr,
+                gdip_.GdipMeasureString(graphics_, text.c_str(), -1, font, &everywhere, format, &bounds, nullptr,
                                         nullptr);
                 left -= bounds.Width;
-                flat::GdipDeleteFont(font);
+                gdip_.GdipDeleteFont(font);
             }
         }
         gp::GpPath* path = nullptr;
-        check(flat::GdipCreatePath(gp::FillModeWinding, &path), "cannot make a path");
+        check(gdip_.GdipCreatePath(gp::FillModeWinding, &path), "cannot make a path");
         if (path != nullptr) {
             const gp::RectF box(static_cast<gp::REAL>(left), static_cast<gp::REAL>(top), 1e6f, 1e6f);
-            flat::GdipAddPathString(path, text.c_str(), -1, family_, gp::FontStyleRegular, em, &box, format);
+            gdip_.GdipAddPathString(path, text.c_str(), -1, family_, gp::FontStyleRegular, em, &box, format);
             gp::GpPen* pen = nullptr;
-            flat::GdipCreatePen1(argb(rim, rim_opacity), static_cast<gp::REAL>(rim_width), gp::UnitPixel, &pen);
+            gdip_.GdipCreatePen1(argb(rim, rim_opacity), static_cast<gp::REAL>(rim_width), gp::UnitPixel, &pen);
             if (pen != nullptr) {
-                flat::GdipSetPenLineJoin(pen, gp::LineJoinRound);
-                check(flat::GdipDrawPath(graphics_, pen, path), "cannot draw text");
-                flat::GdipDeletePen(pen);
+                gdip_.GdipSetPenLineJoin(pen, gp::LineJoinRound);
+                check(gdip_.GdipDrawPath(graphics_, pen, path), "cannot draw text");
+                gdip_.GdipDeletePen(pen);
             }
             gp::GpSolidFill* brush = nullptr;
-            flat::GdipCreateSolidFill(argb(fill, 1), &brush);
+            gdip_.GdipCreateSolidFill(argb(fill, 1), &brush);
             if (brush != nullptr) {
-                check(flat::GdipFillPath(graphics_, brush, path), "cannot draw text");
-                flat::GdipDeleteBrush(brush);
+                check(gdip_.GdipFillPath(graphics_, brush, path), "cannot draw text");
+                gdip_.GdipDeleteBrush(brush);
             }
-            flat::GdipDeletePath(path);
+            gdip_.GdipDeletePath(path);
         }
-        if (format != nullptr) flat::GdipDeleteStringFormat(format);
+        if (format != nullptr) gdip_.GdipDeleteStringFormat(format);
     }
 
     pixel_rows open_pixels() override {
         if (bitmap_ == nullptr || graphics_ == nullptr || locked_) return {};
-        flat::GdipFlush(graphics_, gp::FlushIntentionSync);
+        gdip_.GdipFlush(graphics_, gp::FlushIntentionSync);
         const gp::Rect all(0, 0, width_, height_);
-        if (!check(flat::GdipBitmapLockBits(bitmap_, &all, gp::ImageLockModeRead | gp::ImageLockModeWrite,
+        if (!check(gdip_.GdipBitmapLockBits(bitmap_, &all, gp::ImageLockModeRead | gp::ImageLockModeWrite,
                                             PixelFormat32bppRGB, &lock_),
                    "cannot reach the pixels"))
             return {};
@@ -180,19 +244,19 @@ public:
     }
     void close_pixels() override {
         if (!locked_) return;
-        check(flat::GdipBitmapUnlockBits(bitmap_, &lock_), "cannot give back the pixels");
+        check(gdip_.GdipBitmapUnlockBits(bitmap_, &lock_), "cannot give back the pixels");
         locked_ = false;
     }
 
     std::string png(std::string& failure) override {
-        if (failure_.empty() && graphics_ != nullptr) flat::GdipFlush(graphics_, gp::FlushIntentionSync);
+        if (failure_.empty() && graphics_ != nullptr) gdip_.GdipFlush(graphics_, gp::FlushIntentionSync);
         CLSID encoder{};
         if (failure_.empty() && !png_encoder(encoder)) failure_ = "GDI+ has no PNG encoder";
         IStream* stream = nullptr;
         if (failure_.empty() && ::CreateStreamOnHGlobal(nullptr, TRUE, &stream) != S_OK)
             failure_ = "no memory for the picture";
         std::string bytes;
-        if (failure_.empty() && check(flat::GdipSaveImageToStream(bitmap_, stream, &encoder, nullptr),
+        if (failure_.empty() && check(gdip_.GdipSaveImageToStream(bitmap_, stream, &encoder, nullptr),
                                       "cannot encode the picture as PNG")) {
             STATSTG about{};
             HGLOBAL memory = nullptr;
@@ -220,6 +284,7 @@ private:
         return false;
     }
 
+    const gdiplus_functions& gdip_ = gdiplus().functions;
     int width_, height_;
     ULONG_PTR token_ = 0;
     bool started_ = false;
@@ -233,13 +298,16 @@ private:
 
 }  // namespace
 
-// GDI+ is part of Windows; a failure to start it shows in png().
+// A failure to start GDI+ once loaded shows in png().
 bool drawing_library_ready(std::string& failure) {
-    failure.clear();
-    return true;
+    const gdiplus_library& library = gdiplus();
+    failure = library.failure;
+    return library.loaded;
 }
 
 std::unique_ptr<canvas> make_canvas(int width, int height) {
+    const gdiplus_library& library = gdiplus();
+    if (!library.loaded) return std::make_unique<unavailable_canvas>(library.failure);
     return std::make_unique<gdiplus_canvas>(width, height);
 }
 

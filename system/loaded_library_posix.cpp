@@ -10,6 +10,10 @@
 
 namespace tavirconv {
 
+// The dynamic linker searches only the folders the system and the program's
+// own RUNPATH name.
+void restrict_library_search() {}
+
 std::string program_folder(std::string& failure) {
     std::vector<char> path(256);
     for (;;) {

@@ -5,8 +5,12 @@
 
 #include "app/win32/main_window.h"
 #include "app/win32/power_down.h"
+#include "system/loaded_library.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
+    // Before anything can load a DLL.
+    tavirconv::restrict_library_search();
+
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
     ::InitCommonControlsEx(&controls);
 

@@ -5,15 +5,18 @@
 # holds the samples; the installed command line converts a sample there to
 # the Linux build's bytes; the uninstaller is registered for the user, and
 # run silently it leaves no program file, no entry and no registry key, and
-# keeps the user's databases in Documents\tavirconv.
+# keeps the user's databases in Documents\tavirconv. A gdiplus.dll planted
+# in the installed folder, which the user may write to, is loaded by neither
+# installed program (planted_dll_test.sh).
 #
-# Usage: installer_test.sh WINE-RUN SETUP-EXE WIN-PROBE-EXE LINUX-CLI SAMPLES-FOLDER
+# Usage: installer_test.sh WINE-RUN SETUP-EXE WIN-PROBE-EXE LINUX-CLI SAMPLES-FOLDER PLANTED-DLL
 set -u
 wine_run=$(realpath "$1")
 setup=$(realpath "$2")
 probe_exe=$(realpath "$3")
 linux_cli=$(realpath "$4")
 samples=$(realpath "$5")
+planted=$(realpath "$6")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavirconv-installer-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -56,6 +59,10 @@ check "with the installed uninstaller" \
 check "the installed CLI converts the sample" test $? -eq 0
 (cd "$work" && "$linux_cli" --input "$samples/sao_complete.txt" >/dev/null 2>&1)
 check "to the Linux build's bytes" cmp -s "$user_folder/sao_tavr.dat" "$work/sao_tavr.dat"
+
+bash "$(dirname "${BASH_SOURCE[0]}")/planted_dll_test.sh" "$wine_run" "$planted" "$probe_exe" \
+    "$samples/sao_complete.txt" "$installed"
+check "the installed programs load no gdiplus.dll planted beside them" test $? -eq 0
 
 # A sample the user has changed is theirs: installing again keeps it.
 printf 'changed by the user\r\n' >>"$user_folder/ppm_complete.txt"

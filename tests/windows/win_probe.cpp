@@ -16,6 +16,10 @@
 //   win_probe shortcut LINK.lnk       the shortcut's target and working folder:
 //                                     target|folder
 //   win_probe folder documents        the user's Documents folder
+//   win_probe load DLL                loads DLL the ordinary way (the
+//                                     program's folder first) and prints the
+//                                     file it got
+//   win_probe close TITLE             asks the window to close (WM_CLOSE)
 //
 // Exit status 1 when the window is not there.
 #include <windows.h>
@@ -107,6 +111,13 @@ int main(int argc, char** argv) {
         std::printf("%s\n", path);
         return 0;
     }
+    if (command == "load" && argc > 2) {
+        const HMODULE library = ::LoadLibraryA(argv[2]);
+        char path[MAX_PATH] = {};
+        if (library == nullptr || ::GetModuleFileNameA(library, path, MAX_PATH) == 0) return 1;
+        std::printf("%s\n", path);
+        return 0;
+    }
     if (command == "windows") {
         ::EnumWindows(
             [](HWND w, LPARAM) CALLBACK -> BOOL {
@@ -146,6 +157,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", text_of(info.hwndFocus).c_str());
         return 0;
     }
+    if (command == "close") return ::PostMessageA(top, WM_CLOSE, 0, 0) ? 0 : 1;
     if (command == "origin") {
         POINT origin{0, 0};
         ::ClientToScreen(top, &origin);
