@@ -52,15 +52,20 @@ const catalogue_format* detect_format(const file_probe& probe) {
     return best;
 }
 
+const catalogue_format* detect_text_format(const catalogue_file& file, catalogue_kind kind, std::string_view head) {
+    file_probe probe;
+    probe.name = file.name;
+    // Known by its bytes alone, as standard input is.
+    probe.standard_input = true;
+    probe.kind = kind;
+    probe.head = head.substr(0, probe_head_size);
+    return detect_format(probe);
+}
+
 catalogue_source::compression compression_of(const catalogue_format& format, std::string_view name) {
     if (format.record_size() == 0) return catalogue_source::compression::by_header;
     return name.ends_with(".gz") || name.ends_with(".GZ") ? catalogue_source::compression::gzip
                                                           : catalogue_source::compression::none;
-}
-
-std::string_view file_probe::base_name() const {
-    const std::size_t slash = name.find_last_of("/\\");
-    return slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
 }
 
 std::string_view file_probe::first_line() const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/catalogue_input.h"
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/catalogue_source.h"
 
@@ -24,6 +25,9 @@ inline constexpr std::size_t probe_head_size = 1024;
 
 // The format surest of the file, or null when none takes it.
 const catalogue_format* detect_format(const file_probe& probe);
+// The same for a text known only by its first bytes, as standard input is:
+// what the file itself, or a file beside it, would tell is not looked at.
+const catalogue_format* detect_text_format(const catalogue_file& file, catalogue_kind kind, std::string_view head);
 
 // How a file of the format is opened: a binary format's file is compressed
 // when its name ends in ".gz", a text format's when it starts with a gzip

@@ -49,13 +49,13 @@ struct file_probe {
     // its last member gives of itself (of the text, modulo 2^32).
     bool gzip_header = false;
     std::optional<std::uint64_t> gzip_text_size;
+    // Standard input, or a text known by its first bytes alone: nothing is
+    // looked at by its name.
     bool standard_input = false;
     // One of a folder's files: a format takes it only for its content.
     bool in_folder = false;
     catalogue_kind kind = catalogue_kind::sao;
 
-    // The name without its folder.
-    std::string_view base_name() const;
     // Its first line, without its break.
     std::string_view first_line() const;
 };

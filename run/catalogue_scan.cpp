@@ -370,13 +370,7 @@ bool scan::take_format(const catalogue_format* format, std::size_t file) {
 
 // The first chunk of a text file whose format is not known yet tells it.
 bool scan::take_first_chunk(open_file& f, const chunk& c) {
-    const catalogue_file& file = input_.files[f.index];
-    file_probe probe;
-    probe.name = file.name;
-    probe.standard_input = file.standard_input;
-    probe.kind = options_.kind;
-    probe.head.assign(c.buffer, std::min(c.size, probe_head_size));
-    f.format = detect_format(probe);
+    f.format = detect_text_format(input_.files[f.index], options_.kind, std::string_view(c.buffer, c.size));
     if (f.format == nullptr || f.format->record_size() != 0) {
         fail_on_file(corrupt_data_error(), f.index);
         return false;

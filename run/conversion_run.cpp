@@ -77,9 +77,8 @@ run_result start_run(window_operations& ops, const run_options& options) {
 
         // An empty catalogue tells no format: the format of an empty text of
         // the run's kind stands, its layout.
-        file_probe empty_text;
-        empty_text.kind = kind;
-        const catalogue_format* format = options.format != nullptr ? options.format : detect_format(empty_text);
+        const catalogue_format* format =
+            options.format != nullptr ? options.format : detect_text_format({}, kind, {});
         line_store store;
         scanned_catalogue scanned;
         bool straightforward = options.straightforward && input.files.size() == 1 &&
@@ -92,12 +91,7 @@ run_result start_run(window_operations& ops, const run_options& options) {
             }
             // A catalogue of another format is read the default way.
             if (f.format == nullptr && store.count() > 0) {
-                file_probe probe;
-                probe.name = f.name;
-                probe.standard_input = f.standard_input;
-                probe.kind = kind;
-                probe.head = store.line(0);
-                const catalogue_format* told = detect_format(probe);
+                const catalogue_format* told = detect_text_format(f, kind, store.line(0));
                 straightforward = told != nullptr && told->layout() != nullptr;
                 if (straightforward) format = told;
             } else if (f.format != nullptr) {

@@ -42,7 +42,7 @@ public:
     // A zone file whose text is whole records. Compressed, its last member
     // gives the text's size.
     certainty recognises(const file_probe& probe) const override {
-        const std::string_view name = probe.base_name();
+        const std::string name = base_name(probe.name);
         if (probe.standard_input || !is_zone_name(name)) return certainty::none;
         const bool gzip = name.ends_with(".gz") || name.ends_with(".GZ");
         const std::optional<std::uint64_t> text_size =
