@@ -201,7 +201,8 @@ TEST_F(CatalogueInput, AUcac4FolderReadsItsZoneFilesFromU4b) {
     // file too.
     const std::string malformed = "1 x\n";
     write_file("UCAC4/u4i/u4hpm.dat", malformed);
-    EXPECT_EQ(detect({"UCAC4"}).failed_name, join_path(join_path(join_path("UCAC4/u4b", ".."), "u4i"), "u4hpm.dat"));
+    EXPECT_EQ(detect({"UCAC4"}).failed_name,
+              join_path(join_path(join_path(join_path("UCAC4", "u4b"), ".."), "u4i"), "u4hpm.dat"));
     write_file("UCAC4/u4b/u4hpm.dat", malformed);
     EXPECT_EQ(detect({join_path("UCAC4/u4b", "z002")}).failed_name, join_path("UCAC4/u4b", "u4hpm.dat"));
 }
