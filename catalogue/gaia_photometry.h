@@ -11,11 +11,13 @@
 //           for -0.4 < B - V < 3.3 (sigma 0.06285)
 //
 // V is G - (G - V). B - V is the colour at which the second relation gives
-// the G - V of the first. That relation has its greatest G - V at
-// B - V = -0.0520 and falls from there on, so one G - V names one colour
-// only on that side: the colour is taken there, from -0.0520 to 3.3 (the
-// bluest stars, whose G - V is above the greatest, at -0.0520, and the
-// reddest, beyond 3.3, at 3.3).
+// the G - V of the first. Neither relation is monotonic: the first has its
+// greatest G - V at BP - RP = 0.0333, the second at B - V = -0.0519. A colour
+// bluer than the first turning point is taken on the blue side of the
+// second, from -0.4 to -0.0519, and a redder one on its red side, from
+// -0.0519 to 3.3; a G - V beyond what that side reaches is taken at the end
+// it passes (the bluest stars at -0.4, the reddest at 3.3, the white ones
+// whose G - V is above the second relation's greatest at -0.0519).
 #pragma once
 
 #include <cstdint>
