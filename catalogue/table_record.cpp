@@ -700,12 +700,12 @@ std::optional<table_layout> make_table_layout(const table_head& head, std::optio
         std::all_of(head.stated_epochs.begin(), head.stated_epochs.end(),
                     [&](double e) { return e == head.stated_epochs.front(); }))
         stated = head.stated_epochs.front();
-    if (position_epoch) {
-        l.position_epoch = position_epoch;
-        l.epoch_origin = table_epoch_origin::option;
-        l.column[role_epoch] = -1;
-    } else if (l.has(role_epoch)) {
-        l.position_epoch = stated ? stated : pair->j2000 ? std::optional<double>(2000) : std::nullopt;
+    // Each row's own, else the header's, else the names', else the one
+    // given, which only a table that does not say takes.
+    if (l.has(role_epoch)) {
+        l.position_epoch = stated                                  ? stated
+                           : pair->j2000                           ? std::optional<double>(2000)
+                                                                   : position_epoch;
         l.epoch_origin = table_epoch_origin::rows;
     } else if (stated) {
         l.position_epoch = stated;
@@ -713,6 +713,9 @@ std::optional<table_layout> make_table_layout(const table_head& head, std::optio
     } else if (pair->j2000) {
         l.position_epoch = 2000;
         l.epoch_origin = table_epoch_origin::names;
+    } else if (position_epoch) {
+        l.position_epoch = position_epoch;
+        l.epoch_origin = table_epoch_origin::option;
     } else {
         error = "The table does not say the epoch of its positions (no ref_epoch column, no Epoch in its header): "
                 "give it with --position-epoch YEAR";

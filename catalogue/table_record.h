@@ -88,8 +88,9 @@ struct table_layout {
     bool has(table_role r) const { return column[r] >= 0; }
 };
 
-// The layout of a table from its head. `position_epoch` is --position-epoch
-// when given, which is then the epoch of every row. Nullopt with a message
+// The layout of a table from its head. The epoch of its positions is each
+// row's ref_epoch, else the one its header states, else J2000.0 for the
+// J2000 columns' names, else `position_epoch` (--position-epoch). Nullopt with a message
 // when the header names no position or no magnitude, a unit is not one this
 // program reads, or the epoch of the positions is not known and not given.
 std::optional<table_layout> make_table_layout(const table_head& head, std::optional<double> position_epoch,

@@ -215,9 +215,12 @@ TEST(TableHeader, EpochComesFromTheOptionTheNamesOrNowhere) {
     const table_layout j2000 = layout_of("RAJ2000,DEJ2000,Vmag\n");
     EXPECT_EQ(j2000.epoch_origin, table_epoch_origin::names);
     EXPECT_DOUBLE_EQ(*j2000.position_epoch, 2000);
-    // The given epoch stands for every row, ref_epoch or not.
-    const table_layout over = layout_of(gaia_bulk, 2000.0);
-    EXPECT_FALSE(over.has(role_epoch));
+    // A table that says its epoch is read at its own, whatever is given;
+    // the given one stands in for a row without its ref_epoch.
+    const table_layout own = layout_of(gaia_bulk, 2000.0);
+    EXPECT_EQ(own.epoch_origin, table_epoch_origin::rows);
+    EXPECT_DOUBLE_EQ(*own.position_epoch, 2000.0);
+    EXPECT_EQ(layout_of("RAJ2000,DEJ2000,Vmag\n", 1991.25).epoch_origin, table_epoch_origin::names);
 }
 
 TEST(TableHeader, RefusesTablesItCannotRead) {
