@@ -8,6 +8,8 @@
 //   make_catalogue_files ucac4 FOLDER [--records N] [--zones Z] [--fast-every K] [--seed S]
 //   make_catalogue_files hipparcos FOLDER [--records N] [--seed S]
 //   make_catalogue_files readme FOLDER [--records N] [--seed S]
+//   make_catalogue_files gaia FOLDER [--records N] [--parts P] [--part K] [--seed S]
+//   make_catalogue_files gaia-result FOLDER [--records N] [--seed S]
 //
 // Tycho-2: N main records (2,539,913) in P parts tyc2.dat.00 ... (20), and
 // suppl_1.dat and suppl_2.dat with 17,588 and 1,146 records scaled alike;
@@ -20,6 +22,13 @@
 // catalogue's columns, a few records without a position or a magnitude.
 // readme: the same kind of folder with a narrow file, stars.dat, of N records
 // (2,539,913, Tycho-2's size) numbered by their place.
+// gaia: Gaia DR3's bulk files as the archive writes them, N rows (5,000,000)
+// in P parts (20) GaiaSource_*.csv, each with its ECSV header and the 152
+// columns of gaia_source in their order, numbers as wide as Gaia's, "null"
+// where a value is missing (as for most radial velocities), mostly faint
+// stars; --part K writes only the K-th part (from 0), the same bytes.
+// gaia-result: an archive query's result, result.csv, of N rows (2,500,000)
+// in 8 columns.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -419,6 +428,179 @@ void make_readme_catalogue(const std::filesystem::path& folder, long long record
     }
 }
 
+// The columns of Gaia DR3's gaia_source, in its order, each with how the
+// generator fills it: d a double of 17 digits, f a float of 8, i a whole
+// number, b a flag, n mostly null, s a word.
+struct gaia_column {
+    const char* name;
+    char kind;
+    const char* unit;
+};
+
+const gaia_column gaia_columns[] = {
+    {"solution_id", 'i', ""}, {"designation", 's', ""}, {"source_id", 'i', ""}, {"random_index", 'i', ""},
+    {"ref_epoch", 'e', "yr"}, {"ra", 'a', "deg"}, {"ra_error", 'f', "mas"}, {"dec", 'a', "deg"},
+    {"dec_error", 'f', "mas"}, {"parallax", 'd', "mas"}, {"parallax_error", 'f', "mas"},
+    {"parallax_over_error", 'f', ""}, {"pm", 'f', "mas / yr"}, {"pmra", 'd', "mas / yr"},
+    {"pmra_error", 'f', "mas / yr"}, {"pmdec", 'd', "mas / yr"}, {"pmdec_error", 'f', "mas / yr"},
+    {"ra_dec_corr", 'f', ""}, {"ra_parallax_corr", 'f', ""}, {"ra_pmra_corr", 'f', ""}, {"ra_pmdec_corr", 'f', ""},
+    {"dec_parallax_corr", 'f', ""}, {"dec_pmra_corr", 'f', ""}, {"dec_pmdec_corr", 'f', ""},
+    {"parallax_pmra_corr", 'f', ""}, {"parallax_pmdec_corr", 'f', ""}, {"pmra_pmdec_corr", 'f', ""},
+    {"astrometric_n_obs_al", 'i', ""}, {"astrometric_n_obs_ac", 'i', ""}, {"astrometric_n_good_obs_al", 'i', ""},
+    {"astrometric_n_bad_obs_al", 'i', ""}, {"astrometric_gof_al", 'f', ""}, {"astrometric_chi2_al", 'f', ""},
+    {"astrometric_excess_noise", 'f', "mas"}, {"astrometric_excess_noise_sig", 'f', ""},
+    {"astrometric_params_solved", 'i', ""}, {"astrometric_primary_flag", 'b', ""},
+    {"nu_eff_used_in_astrometry", 'f', "1 / um"}, {"pseudocolour", 'n', "1 / um"}, {"pseudocolour_error", 'n', "1 / um"},
+    {"ra_pseudocolour_corr", 'n', ""}, {"dec_pseudocolour_corr", 'n', ""}, {"parallax_pseudocolour_corr", 'n', ""},
+    {"pmra_pseudocolour_corr", 'n', ""}, {"pmdec_pseudocolour_corr", 'n', ""},
+    {"astrometric_matched_transits", 'i', ""}, {"visibility_periods_used", 'i', ""},
+    {"astrometric_sigma5d_max", 'f', "mas"}, {"matched_transits", 'i', ""}, {"new_matched_transits", 'i', ""},
+    {"matched_transits_removed", 'i', ""}, {"ipd_gof_harmonic_amplitude", 'f', ""},
+    {"ipd_gof_harmonic_phase", 'f', "deg"}, {"ipd_frac_multi_peak", 'i', ""}, {"ipd_frac_odd_win", 'i', ""},
+    {"ruwe", 'f', ""}, {"scan_direction_strength_k1", 'f', ""}, {"scan_direction_strength_k2", 'f', ""},
+    {"scan_direction_strength_k3", 'f', ""}, {"scan_direction_strength_k4", 'f', ""},
+    {"scan_direction_mean_k1", 'f', "deg"}, {"scan_direction_mean_k2", 'f', "deg"},
+    {"scan_direction_mean_k3", 'f', "deg"}, {"scan_direction_mean_k4", 'f', "deg"}, {"duplicated_source", 'b', ""},
+    {"phot_g_n_obs", 'i', ""}, {"phot_g_mean_flux", 'd', "electron / s"}, {"phot_g_mean_flux_error", 'f', "electron / s"},
+    {"phot_g_mean_flux_over_error", 'f', ""}, {"phot_g_mean_mag", 'g', "mag"}, {"phot_bp_n_obs", 'i', ""},
+    {"phot_bp_mean_flux", 'd', "electron / s"}, {"phot_bp_mean_flux_error", 'f', "electron / s"},
+    {"phot_bp_mean_flux_over_error", 'f', ""}, {"phot_bp_mean_mag", 'f', "mag"}, {"phot_rp_n_obs", 'i', ""},
+    {"phot_rp_mean_flux", 'd', "electron / s"}, {"phot_rp_mean_flux_error", 'f', "electron / s"},
+    {"phot_rp_mean_flux_over_error", 'f', ""}, {"phot_rp_mean_mag", 'f', "mag"}, {"phot_bp_rp_excess_factor", 'f', ""},
+    {"phot_bp_n_contaminated_transits", 'i', ""}, {"phot_bp_n_blended_transits", 'i', ""},
+    {"phot_rp_n_contaminated_transits", 'i', ""}, {"phot_rp_n_blended_transits", 'i', ""}, {"phot_proc_mode", 'i', ""},
+    {"bp_rp", 'c', "mag"}, {"bp_g", 'f', "mag"}, {"g_rp", 'f', "mag"}, {"radial_velocity", 'n', "km / s"},
+    {"radial_velocity_error", 'n', "km / s"}, {"rv_method_used", 'n', ""}, {"rv_nb_transits", 'n', ""},
+    {"rv_nb_deblended_transits", 'n', ""}, {"rv_visibility_periods_used", 'n', ""}, {"rv_expected_sig_to_noise", 'n', ""},
+    {"rv_renormalised_gof", 'n', ""}, {"rv_chisq_pvalue", 'n', ""}, {"rv_time_duration", 'n', "d"},
+    {"rv_amplitude_robust", 'n', "km / s"}, {"rv_template_teff", 'n', "K"}, {"rv_template_logg", 'n', "log(cm.s**-2)"},
+    {"rv_template_fe_h", 'n', "dex"}, {"rv_atm_param_origin", 'n', ""}, {"vbroad", 'n', "km / s"},
+    {"vbroad_error", 'n', "km / s"}, {"vbroad_nb_transits", 'n', ""}, {"grvs_mag", 'n', "mag"},
+    {"grvs_mag_error", 'n', "mag"}, {"grvs_mag_nb_transits", 'n', ""}, {"rvs_spec_sig_to_noise", 'n', ""},
+    {"phot_variable_flag", 'v', ""}, {"l", 'd', "deg"}, {"b", 'd', "deg"}, {"ecl_lon", 'd', "deg"},
+    {"ecl_lat", 'd', "deg"}, {"in_qso_candidates", 'b', ""}, {"in_galaxy_candidates", 'b', ""},
+    {"non_single_star", 'i', ""}, {"has_xp_continuous", 'b', ""}, {"has_xp_sampled", 'b', ""}, {"has_rvs", 'b', ""},
+    {"has_epoch_photometry", 'b', ""}, {"has_epoch_rv", 'b', ""}, {"has_mcmc_gspphot", 'b', ""},
+    {"has_mcmc_msc", 'b', ""}, {"in_andromeda_survey", 'b', ""}, {"classprob_dsc_combmod_quasar", 'f', ""},
+    {"classprob_dsc_combmod_galaxy", 'f', ""}, {"classprob_dsc_combmod_star", 'f', ""}, {"teff_gspphot", 'p', "K"},
+    {"teff_gspphot_lower", 'p', "K"}, {"teff_gspphot_upper", 'p', "K"}, {"logg_gspphot", 'p', "log(cm.s**-2)"},
+    {"logg_gspphot_lower", 'p', "log(cm.s**-2)"}, {"logg_gspphot_upper", 'p', "log(cm.s**-2)"},
+    {"mh_gspphot", 'p', "dex"}, {"mh_gspphot_lower", 'p', "dex"}, {"mh_gspphot_upper", 'p', "dex"},
+    {"distance_gspphot", 'p', "pc"}, {"distance_gspphot_lower", 'p', "pc"}, {"distance_gspphot_upper", 'p', "pc"},
+    {"azero_gspphot", 'p', "mag"}, {"azero_gspphot_lower", 'p', "mag"}, {"azero_gspphot_upper", 'p', "mag"},
+    {"ag_gspphot", 'p', "mag"}, {"ag_gspphot_lower", 'p', "mag"}, {"ag_gspphot_upper", 'p', "mag"},
+    {"ebpminrp_gspphot", 'p', "mag"}, {"ebpminrp_gspphot_lower", 'p', "mag"}, {"ebpminrp_gspphot_upper", 'p', "mag"},
+    {"libname_gspphot", 'l', ""},
+};
+static_assert(std::size(gaia_columns) == 152);
+
+// G as Gaia's stars fall off: nearly all faint, a few percent brighter than
+// 14.
+double gaia_g(random_source& r) {
+    const double u = r.uniform();
+    return 21.0 - 18.0 * u * u * u * u * u * u;
+}
+
+std::string gaia_ecsv_header() {
+    std::string h = "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n";
+    for (const gaia_column& c : gaia_columns) {
+        const char* type = c.kind == 'i' ? "int64" : c.kind == 'b' ? "bool" : c.kind == 's' || c.kind == 'v' || c.kind == 'l' ? "string"
+                         : c.kind == 'd' || c.kind == 'a' || c.kind == 'e' ? "float64" : "float32";
+        h += std::string("# - {name: ") + c.name + (*c.unit ? std::string(", unit: '") + c.unit + "'" : std::string()) +
+             ", datatype: " + type + ", description: Made-up values in the column of Gaia DR3 of this name}\n";
+    }
+    h += "# meta: !!omap\n# - {CoosysEpoch: J2016.0}\n# schema: astropy-2.0\n";
+    for (std::size_t i = 0; i < std::size(gaia_columns); ++i) h += std::string(i ? "," : "") + gaia_columns[i].name;
+    return h + "\n";
+}
+
+void append(std::string& row, const char* format, double v) {
+    char field[64];
+    const int n = std::snprintf(field, sizeof field, format, v);
+    row.append(field, static_cast<std::size_t>(n));
+}
+
+void append_int(std::string& row, long long v) {
+    char field[32];
+    const int n = std::snprintf(field, sizeof field, "%lld", v);
+    row.append(field, static_cast<std::size_t>(n));
+}
+
+void make_gaia(const std::filesystem::path& folder, long long records, int parts, int only_part, std::uint64_t seed) {
+    const std::string header = gaia_ecsv_header();
+    long long first = 0;
+    for (int part = 0; part < parts; ++part) {
+        const long long rows = records / parts + (part < records % parts);
+        if (only_part >= 0 && part != only_part) {
+            first += rows;
+            continue;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "GaiaSource_%06lld-%06lld.csv", first, first + rows - 1);
+        output out(folder / name);
+        out.write(header);
+        random_source r(seed * 1000 + static_cast<std::uint64_t>(part));
+        std::string row;
+        for (long long i = 0; i < rows; ++i) {
+            row.clear();
+            const long long source_id = 4295806720LL + (first + i) * 137438953472LL % 6917528443525046272LL;
+            const bool five_parameters = r.chance(0.4), gspphot = r.chance(0.26);
+            double ra, dec;
+            sky_position(r, ra, dec);
+            const double g = gaia_g(r);
+            const bool colour = g < 20.5 || r.chance(0.3);
+            for (std::size_t k = 0; k < std::size(gaia_columns); ++k) {
+                if (k) row += ',';
+                switch (gaia_columns[k].kind) {
+                case 'i': append_int(row, k == 0 ? 1636148068921376768LL : k == 2 ? source_id : static_cast<long long>(r.uniform(0, 500))); break;
+                case 's': row += "\"Gaia DR3 "; append_int(row, source_id); row += '"'; break;
+                case 'e': row += "2016.0"; break;
+                case 'a': append(row, "%.15g", k == 5 ? ra : dec); break;
+                case 'd': if (five_parameters || r.chance(0.5)) append(row, "%.16g", r.normal(0, 10)); else row += "null"; break;
+                case 'f': append(row, "%.8g", r.uniform(0, 2)); break;
+                case 'g': append(row, "%.6f", g); break;
+                case 'c': if (colour) append(row, "%.7f", r.uniform(-0.3, 3.5)); else row += "null"; break;
+                case 'b': row += r.chance(0.5) ? "False" : "True"; break;
+                case 'n': row += "null"; break;
+                case 'p': if (gspphot) append(row, "%.4f", r.uniform(0, 5000)); else row += "null"; break;
+                case 'v': row += "NOT_AVAILABLE"; break;
+                case 'l': row += gspphot ? "MARCS" : "null"; break;
+                }
+            }
+            row += '\n';
+            out.write(row);
+        }
+        first += rows;
+    }
+}
+
+void make_gaia_result(const std::filesystem::path& folder, long long records, std::uint64_t seed) {
+    output out(folder / "result.csv");
+    out.write(std::string("source_id,ra,dec,pmra,pmdec,phot_g_mean_mag,bp_rp,ref_epoch\n"));
+    random_source r(seed);
+    std::string row;
+    for (long long i = 0; i < records; ++i) {
+        row.clear();
+        append_int(row, 4295806720LL + i * 137438953472LL % 6917528443525046272LL);
+        double ra, dec;
+        sky_position(r, ra, dec);
+        row += ',';
+        append(row, "%.15g", ra);
+        row += ',';
+        append(row, "%.15g", dec);
+        row += ',';
+        append(row, "%.15g", r.normal(0, 10));
+        row += ',';
+        append(row, "%.15g", r.normal(0, 10));
+        row += ',';
+        append(row, "%.6f", gaia_g(r));
+        row += ',';
+        if (r.chance(0.9)) append(row, "%.7f", r.uniform(-0.3, 3.5));
+        row += ",2016.0\n";
+        out.write(row);
+    }
+}
+
 long long number_after(int& i, int argc, char** argv) {
     if (i + 1 >= argc) fail(std::string(argv[i]) + " needs a number");
     return std::atoll(argv[++i]);
@@ -428,14 +610,16 @@ long long number_after(int& i, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 3)
-        fail("usage: make_catalogue_files tycho2|ucac4|hipparcos|readme FOLDER [--records N] [--parts P] [--zones Z] "
-             "[--fast-every K] [--seed S] [--crlf]");
+        fail("usage: make_catalogue_files tycho2|ucac4|hipparcos|readme|gaia|gaia-result FOLDER [--records N] "
+             "[--parts P] [--part K] [--zones Z] [--fast-every K] [--seed S] [--crlf]");
     const std::string format = argv[1];
     const std::filesystem::path folder = argv[2];
     long long records = format == "tycho2" || format == "readme" ? 2539913
                         : format == "hipparcos"                   ? 118218
+                        : format == "gaia"                        ? 5000000
+                        : format == "gaia-result"                 ? 2500000
                                                                   : 113780093;
-    int parts = 20, zones = 900;
+    int parts = 20, zones = 900, only_part = -1;
     long long fast_every = 4500000;
     std::uint64_t seed = 1;
     bool crlf = false;
@@ -443,6 +627,7 @@ int main(int argc, char** argv) {
         const std::string option = argv[i];
         if (option == "--records") records = number_after(i, argc, argv);
         else if (option == "--parts") parts = static_cast<int>(number_after(i, argc, argv));
+        else if (option == "--part") only_part = static_cast<int>(number_after(i, argc, argv));
         else if (option == "--zones") zones = static_cast<int>(number_after(i, argc, argv));
         else if (option == "--fast-every") fast_every = number_after(i, argc, argv);
         else if (option == "--seed") seed = static_cast<std::uint64_t>(number_after(i, argc, argv));
@@ -456,6 +641,8 @@ int main(int argc, char** argv) {
     else if (format == "ucac4") make_ucac4(folder, records, zones, fast_every, seed);
     else if (format == "hipparcos") make_hipparcos(folder, records, seed);
     else if (format == "readme") make_readme_catalogue(folder, records, seed);
-    else fail("the format is tycho2, ucac4, hipparcos or readme");
+    else if (format == "gaia") make_gaia(folder, records, parts, only_part, seed);
+    else if (format == "gaia-result") make_gaia_result(folder, records, seed);
+    else fail("the format is tycho2, ucac4, hipparcos, readme, gaia or gaia-result");
     return 0;
 }

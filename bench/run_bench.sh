@@ -2,7 +2,7 @@
 # Benchmark of tavirconv-cli on full-size synthetic catalogues.
 #
 #   bench/run_bench.sh [--cli PATH] [--compare-with PATH] [--runs N] [--bad-runs N] [--skip-bad]
-#                      [--huge] [--huge-runs N] [--keep]
+#                      [--huge] [--huge-runs N] [--gaia] [--gaia-runs N] [--keep]
 #
 # Builds tavirconv-cli in Release (build-bench/) unless --cli names a binary,
 # writes its catalogues into a temporary folder (SAO of 259,000 lines, PPM
@@ -20,7 +20,11 @@
 #   - two bad inputs, one 100 MB line without a break and 10 million empty
 #     lines, at full and at half size, for memory and for linear time;
 #   - with --huge, UCAC4 at full size: 900 zone files of 113,780,093 records
-#     (about 8.9 GB) generated onto disk, against cp of them.
+#     (about 8.9 GB) generated onto disk, against cp of them;
+#   - with --gaia, tables with named columns (bench/table_bench.sh): 20
+#     Gaia-like bulk parts of 250,000 rows of 152 columns, gzip'd, --limit 14
+#     against zcat, and an archive result of 2,500,000 rows of 8 columns
+#     against cp, with their memory.
 # It ends with a table of the targets, PASS or MISS each, and exits 1 when any
 # target is missed (2 when something could not be measured).
 #
@@ -37,6 +41,8 @@ huge_runs=3
 bad_runs=5
 skip_bad=0
 huge=0
+gaia=0
+gaia_runs=3
 keep=0
 
 while (($#)); do
@@ -53,6 +59,9 @@ while (($#)); do
     --bad-runs=*) bad_runs=${1#*=}; shift ;;
     --skip-bad) skip_bad=1; shift ;;
     --huge) huge=1; shift ;;
+    --gaia) gaia=1; shift ;;
+    --gaia-runs) gaia_runs=$2; shift 2 ;;
+    --gaia-runs=*) gaia_runs=${1#*=}; shift ;;
     --keep) keep=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run_bench.sh: unknown option $1" >&2; exit 2 ;;
@@ -490,6 +499,11 @@ if [[ -n $huge_row ]]; then
   echo "UCAC4, 900 zone files on disk, --catalogue ppm --limit 23.4 --step 0.1 (medians of $huge_runs rounds, cp and the conversion in turn):"
   printf '%-6s %9s %8s %8s %6s %9s %8s %10s\n' run "file MiB" cp "step 0.1" "/cp" "RSS MiB" faults stars
   echo "$huge_row"
+fi
+if ((gaia)); then
+  echo
+  echo "Tables with named columns (bench/table_bench.sh, medians of $gaia_runs rounds in turn):"
+  bash "$repo/bench/table_bench.sh" --cli "$cli" --make-files "$make_files" --runs "$gaia_runs" || misses=$((misses + 1))
 fi
 echo
 echo "Targets:"

@@ -15,14 +15,16 @@ extern const catalogue_format& ppm_format;
 extern const catalogue_format& tycho2_format;
 extern const catalogue_format& ucac4_format;
 extern const catalogue_format& cds_format;
+extern const catalogue_format& table_format;
 
 std::span<const catalogue_format* const> catalogue_formats() {
-    static const std::array<const catalogue_format*, 5> table = {
+    static const std::array<const catalogue_format*, 6> table = {
         &sao_format,
         &ppm_format,
         &tycho2_format,
         &ucac4_format,
         &cds_format,
+        &table_format,
     };
     return table;
 }

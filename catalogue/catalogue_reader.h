@@ -29,6 +29,10 @@ enum class certainty {
     // folder's files once another file there has told the format.
     by_name,
     fallback,  // a text file of no other format: the layout of the run's kind
+    // A text table whose header row names its columns, a right ascension
+    // and a declination among them: above the layouts' fallback only, so
+    // that no file that a description or its own bytes tell changes.
+    named_columns,
     // A description beside it names it (a ReadMe): below the formats that
     // know a file by its own bytes, so that no file they read changes.
     described,
@@ -93,11 +97,17 @@ public:
     virtual ~record_reader() = default;
     // Reads one record: a line without its break, or a record of the
     // format's size. `number` is the record's running number within its
-    // file, from 1 (within its chunk where numbers_by_place()).
+    // file, from 1 (within its chunk where numbers_by_place() or
+    // numbers_within_file(), and then, for the latter, counting only the
+    // records not passed over).
     virtual record_reading read(std::string_view record, std::int32_t number, double epoch) const = 0;
     // Whether a star's catalogue number is its record's place among all the
     // catalogue's records: the scan adds the place of the record's chunk.
     virtual bool numbers_by_place() const { return false; }
+    // Whether a star's catalogue number is its record's place among its
+    // file's records, those passed over (headers, comments) not counted: the
+    // scan adds the count of the file's records before the record's chunk.
+    virtual bool numbers_within_file() const { return false; }
     // What the closing summary says of the reading, given how many kept stars
     // were noted.
     virtual std::vector<std::string> closing_notes(std::int64_t noted) const {

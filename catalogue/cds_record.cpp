@@ -268,11 +268,9 @@ std::optional<cds_layout> make_cds_layout(const cds_readme& r, const cds_file_de
         }
     }
 
-    // The epoch of the positions.
-    if (position_epoch) {
-        layout.position_epoch = *position_epoch;
-        layout.epoch_origin = cds_epoch_origin::option;
-    } else {
+    // The epoch of the positions: the one the ReadMe states for them; the
+    // one given where it states none, or states different ones.
+    {
         std::vector<const cds_column*> position_columns;
         for (const angle_role* a : {&found.ra, &found.dec})
             for (const cds_column* c : {a->main, a->minutes, a->seconds, a->sign})
@@ -289,18 +287,21 @@ std::optional<cds_layout> make_cds_layout(const cds_readme& r, const cds_file_de
             epoch = e;
             by_words = by_words || stated_epoch(c->explanation) >= 0 || (c->label != "RAJ2000" && c->label != "DEJ2000");
         }
-        if (differ) {
+        if (epoch >= 0 && !differ) {
+            layout.position_epoch = epoch;
+            layout.epoch_origin = by_words ? cds_epoch_origin::readme_words : cds_epoch_origin::label;
+        } else if (position_epoch) {
+            layout.position_epoch = *position_epoch;
+            layout.epoch_origin = cds_epoch_origin::option;
+        } else if (differ) {
             error = "The ReadMe gives different epochs for the positions of " + file_names(d) + " (" + stated +
                     "): pass --position-epoch YEAR";
             return std::nullopt;
-        }
-        if (epoch < 0) {
+        } else {
             error = "The ReadMe does not say the epoch of the positions of " + file_names(d) + " (" +
                     found.ra.main->label + ", " + found.dec.main->label + "): pass --position-epoch YEAR";
             return std::nullopt;
         }
-        layout.position_epoch = epoch;
-        layout.epoch_origin = by_words ? cds_epoch_origin::readme_words : cds_epoch_origin::label;
     }
 
     auto names = std::make_shared<std::deque<std::string>>();

@@ -68,8 +68,8 @@ struct cds_layout {
 };
 
 // Builds the reading of one described file. `position_epoch` is the user's
-// --position-epoch when given, and then it is the epoch, whatever the
-// ReadMe says. Nullopt with a message when the file has no position role or
+// --position-epoch when given: the epoch where the ReadMe states none for
+// the positions, or states different ones. Nullopt with a message when the file has no position role or
 // no magnitude role (saying which is missing), a motion column's unit is
 // not one of a motion, or its epoch is unknown (or its position columns
 // state different ones) and none was given.

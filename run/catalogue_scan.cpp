@@ -60,6 +60,8 @@ struct chunk {
     std::int64_t first_record = 0;
 
     std::int64_t lines = 0;
+    // Its lines that the reader did not pass over, where numbers count them.
+    std::int64_t counted = 0;
     bool ended_by_nul = false;
     bool ended_by_fault = false;
     // Indices in the events and faults count the chunk's own kept stars.
@@ -276,6 +278,7 @@ private:
     bool after_fault_ = false;
     std::size_t merged_file_ = SIZE_MAX;
     std::int64_t lines_of_file_ = 0;  // merged lines of that file
+    std::int64_t counted_of_file_ = 0;  // of them, the ones the reader counted
 };
 
 bool scan::open_next_file() {
@@ -537,6 +540,7 @@ bool scan::take_reading(chunk& c, std::int64_t index, const star_line_reading& r
 
 void scan::convert(chunk& c) const {
     c.lines = 0;
+    c.counted = 0;
     c.ended_by_nul = c.ended_by_fault = false;
     c.stars.clear();
     c.grouped.clear();
@@ -572,14 +576,17 @@ void scan::convert(chunk& c) const {
 
     if (c.job == chunk::work::drop) return;
     bool examine = c.job == chunk::work::convert;
+    const bool counting = reader.numbers_within_file();
     line_splitter lines(c.buffer, c.buffer + c.size, c.format->nul_ends_text());
     while (!lines.done()) {
         const std::string_view line = lines.next();
         const std::int64_t index = c.lines++;
         if (!examine || index < c.header_lines) continue;
-        // A number by place is made whole at the merge.
-        const record_reading r = reader.read(line, static_cast<std::int32_t>(index + 1), epoch_);
+        // A number by place, or within the file, is made whole at the merge.
+        const std::int64_t number = counting ? c.counted + 1 : index + 1;
+        const record_reading r = reader.read(line, static_cast<std::int32_t>(number), epoch_);
         if (r.passed_over) continue;
+        ++c.counted;
         const std::size_t kept = c.stars.size();
         examine = take_reading(c, index, r.reading, line, false);
         if (r.noted && c.stars.size() > kept) ++c.noted;
@@ -616,13 +623,19 @@ void scan::merge(chunk& c) {
     if (c.file != merged_file_) {
         merged_file_ = c.file;
         lines_of_file_ = 0;
+        counted_of_file_ = 0;
     }
     const std::int64_t first_line_of_file = lines_of_file_;
     lines_of_file_ += c.lines;
+    const std::int64_t counted_before = counted_of_file_;
+    counted_of_file_ += c.counted;
     if (!after_fault_) {
         // A number by place counts the records before the chunk.
         if (reader_->numbers_by_place() && first_line > 0)
             for (star_record& r : c.grouped) add_to_number(r, static_cast<std::uint64_t>(first_line));
+        // A number within the file counts the file's records before it.
+        if (reader_->numbers_within_file() && counted_before > 0)
+            for (star_record& r : c.grouped) add_to_number(r, static_cast<std::uint64_t>(counted_before));
         const auto base = static_cast<std::uint32_t>(out_.stars.size());
         if (!c.grouped.empty()) {
             out_.pieces.push_back({base, out_.events.size()});

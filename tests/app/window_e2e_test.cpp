@@ -316,6 +316,51 @@ private slots:
         QCOMPARE(read_file(scratch_->filePath("sao_tavr.dat")).size(), 111 + 11 * 25);
     }
 
+    // Gaia DR3 bulk parts as the archive ships them, gzip'd, in a folder
+    // named in the edit box: the stars up to the window's limit (14.0), V
+    // from G and BP - RP (G where BP - RP is missing), sorted by band.
+    void gaia_folder_of_gzip_parts_converts() {
+        const QString header =
+            "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n"
+            "# - {name: designation, datatype: string}\n# - {name: ref_epoch, unit: yr, datatype: float64}\n"
+            "# - {name: ra, unit: deg, datatype: float64}\n# - {name: dec, unit: deg, datatype: float64}\n"
+            "# - {name: phot_g_mean_mag, unit: mag, datatype: float32}\n# - {name: bp_rp, unit: mag, datatype: float32}\n"
+            "designation,ref_epoch,ra,dec,phot_g_mean_mag,bp_rp\n";
+        const QStringList parts[] = {
+            {"\"Gaia DR3 1\",2016.0,10.5,-20.25,12.0,0.5", "\"Gaia DR3 2\",2016.0,11.5,20.25,18.0,1.0",
+             "\"Gaia DR3 3\",2016.0,12.5,-2.25,5.0,1.0"},
+            {"\"Gaia DR3 4\",2016.0,200.5,40.0,9.0,null", "\"Gaia DR3 5\",2016.0,300.5,-40.0,16.0,2.0"},
+        };
+        QVERIFY(QDir(scratch_->path()).mkdir("gaia"));
+        for (int k = 0; k < 2; ++k) {
+            const QString name = scratch_->filePath(QString("gaia/GaiaSource_%1.csv").arg(k));
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write((header + parts[k].join(u'\n') + "\n").toUtf8());
+            f.close();
+            QCOMPARE(QProcess::execute("gzip", {"-n", name}), 0);
+        }
+        program tavirconv(scratch_->path());
+        const QString window = wait_for_window("^Form1$");
+        QVERIFY2(!window.isEmpty(), "no window Form1");
+
+        xdotool({"mousemove", "--window", window, QString::number(sao_edit_box.x()),
+                 QString::number(sao_edit_box.y()), "click", "1"});
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "gaia"});
+        xdotool({"mousemove", "--window", window, QString::number(start_button.x()),
+                 QString::number(start_button.y()), "click", "1"});
+        const QString ready = wait_for_window("^Ready$");
+        QVERIFY2(!ready.isEmpty(), "no Ready box");
+        QVERIFY2(copy_box_text(ready).contains("\nReady.   Stars done:3\n"),
+                 qPrintable(QGuiApplication::clipboard()->text()));
+        xdotool({"key", "Return"});
+        QVERIFY(wait_until_gone("^Ready$"));
+        // 5.0 + 0.21414, 9.0 (G: no BP - RP), 12.0 + 0.0720375, by band.
+        QVERIFY(record_magnitudes(read_file(scratch_->filePath("sao_tavr.dat"))) == std::vector<int>({52, 90, 121}));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> scratch_;
     QSize window_size;

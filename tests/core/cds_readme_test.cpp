@@ -391,6 +391,15 @@ TEST(CdsLayout, AReadMeWithoutAnEpochIsRefusedUnlessOneIsGiven) {
          v_magnitude}));
     EXPECT_NE(differ.find("different epochs"), std::string::npos) << differ;
     EXPECT_NE(differ.find("--position-epoch"), std::string::npos) << differ;
+
+    // An epoch the ReadMe states stands over one given.
+    const cds_layout stated = layout_of(
+        parsed(readme("J/X/4", "s.dat",
+                      {{1, 10, "F10.6", "deg", "RAdeg", "RA, Ep=1991.25"}, {12, 21, "F10.6", "deg", "DEdeg", "Dec"},
+                       v_magnitude})),
+        1950.0);
+    EXPECT_EQ(stated.position_epoch, 1991.25);
+    EXPECT_EQ(stated.epoch_origin, cds_epoch_origin::readme_words);
 }
 
 // ---------------------------------------------------------------------------

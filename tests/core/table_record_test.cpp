@@ -1,0 +1,382 @@
+// Tables with named columns, row by row: the header forms the Gaia archive
+// and the data centre's catalogue service write, each rule of reading a row,
+// and the Gaia DR3 relations that give V and B - V from G and BP - RP.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "catalogue/arithmetic.h"
+#include "catalogue/colour_class.h"
+#include "catalogue/gaia_photometry.h"
+#include "catalogue/star_reader.h"
+#include "catalogue/table_record.h"
+
+namespace tavirconv {
+namespace {
+
+// ---------------------------------------------------------------------------
+// The relations, against values worked by hand from the coefficients:
+// G - V = -0.02704 + 0.01424 x - 0.2156 x^2 + 0.01426 x^3.
+
+struct g_minus_v_case {
+    double bp_rp;
+    long double g_minus_v;  // worked by hand
+    std::int32_t v_tenths_at_g10;
+};
+
+TEST(GaiaPhotometry, VFromGAndBpRpMatchesValuesWorkedByHand) {
+    const g_minus_v_case cases[] = {
+        {-0.49, -0.08746083474L, 101},  // just inside the blue end
+        {0.0, -0.02704L, 100},
+        {0.5, -0.0720375L, 101},
+        {1.0, -0.21414L, 102},
+        {2.0, -0.74688L, 107},
+        {4.99, -3.55261758426L, 136},  // just inside the red end
+    };
+    for (const g_minus_v_case& c : cases) {
+        SCOPED_TRACE(c.bp_rp);
+        EXPECT_TRUE(gaia_bp_rp_in_range(c.bp_rp));
+        EXPECT_NEAR(static_cast<double>(gaia_g_minus_v(c.bp_rp)), static_cast<double>(c.g_minus_v), 1e-12);
+        fp_fault fault = fp_fault::none;
+        EXPECT_EQ(gaia_v_tenths(10.0, c.bp_rp, fault), c.v_tenths_at_g10);
+        EXPECT_EQ(fault, fp_fault::none);
+    }
+    // The ends themselves are outside the range the documentation states.
+    for (const double outside : {-0.5, 5.0, -0.51, 5.01}) {
+        EXPECT_FALSE(gaia_bp_rp_in_range(outside)) << outside;
+        EXPECT_FALSE(gaia_b_minus_v(outside).has_value()) << outside;
+        EXPECT_EQ(gaia_colour_class(outside), no_colour_class) << outside;
+    }
+}
+
+// B - V: the colour at which G - V = -0.02907 - 0.02385 y - 0.2297 y^2
+// - 0.001768 y^3 equals the G - V above, on the side of the turning points.
+TEST(GaiaPhotometry, BMinusVFromBpRpSolvesTheBMinusVRelation) {
+    struct bv_case {
+        double bp_rp, b_minus_v;  // worked by hand (by bisection on the cubic)
+    };
+    const bv_case cases[] = {
+        {-0.49, -0.4},      // beyond the blue end of the second relation
+        {-0.2, -0.262717},  // blue side
+        {0.0, -0.051947},   // above the second relation's greatest G - V
+        {0.5, 0.383195},    {0.82, 0.681218}, {1.0, 0.844611}, {2.0, 1.705777},
+        {4.99, 3.3},        // beyond its red end
+    };
+    for (const bv_case& c : cases) {
+        SCOPED_TRACE(c.bp_rp);
+        const std::optional<double> bv = gaia_b_minus_v(c.bp_rp);
+        ASSERT_TRUE(bv.has_value());
+        EXPECT_NEAR(*bv, c.b_minus_v, 2e-6);
+    }
+    // Inside both relations' reach, the colour gives back the G - V.
+    for (const double x : {-0.2, -0.1, 0.5, 1.0, 1.5, 3.0}) {
+        EXPECT_NEAR(static_cast<double>(gaia_g_minus_v_of_b_minus_v(*gaia_b_minus_v(x))),
+                    static_cast<double>(gaia_g_minus_v(x)), 1e-12)
+            << x;
+    }
+}
+
+TEST(GaiaPhotometry, ClassIsTheLetterOfTheSolvedColourAcrossTheRange) {
+    int compared = 0;
+    for (double x = -0.499; x < 4.999; x += 0.0007) {
+        const double bv = *gaia_b_minus_v(x);
+        // A colour within a hair of a class boundary may round either way.
+        bool near_boundary = false;
+        for (const double start : {-0.31, -0.02, 0.30, 0.58, 0.81, 1.40})
+            near_boundary = near_boundary || std::fabs(bv - start) < 1e-9;
+        if (near_boundary) continue;
+        const auto expected = colour_class(static_cast<std::int64_t>(std::floor(bv * 100000)));
+        ASSERT_EQ(gaia_colour_class(x), expected) << "BP-RP " << x << " B-V " << bv;
+        ++compared;
+    }
+    EXPECT_GT(compared, 7000);
+    // Letters that the sweep must have met: O (bluest), B, A, F, G, K, M.
+    EXPECT_EQ(gaia_colour_class(-0.45) >> 4, 0);
+    EXPECT_EQ(gaia_colour_class(-0.2) >> 4, 1);
+    EXPECT_EQ(gaia_colour_class(0.2) >> 4, 2);
+    EXPECT_EQ(gaia_colour_class(0.6) >> 4, 3);
+    EXPECT_EQ(gaia_colour_class(0.85) >> 4, 4);
+    EXPECT_EQ(gaia_colour_class(1.3) >> 4, 5);
+    EXPECT_EQ(gaia_colour_class(2.5) >> 4, 6);
+}
+
+// ---------------------------------------------------------------------------
+// Header forms.
+
+table_layout layout_of(const std::string& text, std::optional<double> epoch = std::nullopt) {
+    const table_head head = read_table_head(text, true);
+    std::string error;
+    std::optional<table_layout> l = make_table_layout(head, epoch, error);
+    EXPECT_TRUE(l.has_value()) << error;
+    return l ? *l : table_layout{};
+}
+
+std::string failure_of(const std::string& text, std::optional<double> epoch = std::nullopt) {
+    std::string error;
+    EXPECT_FALSE(make_table_layout(read_table_head(text, true), epoch, error).has_value());
+    return error;
+}
+
+double degrees(double radians) { return radians * 180 / static_cast<double>(pi); }
+
+// Gaia's bulk file: ECSV comment lines (block-style YAML, as the archive
+// writes it, with units), the header row, "null" for a missing value, a
+// quoted designation, each row's ref_epoch.
+const std::string gaia_bulk =
+    "# %ECSV 1.0\n"
+    "# ---\n"
+    "# delimiter: ','\n"
+    "# datatype:\n"
+    "# - name: designation\n"
+    "#   datatype: string\n"
+    "# - name: ref_epoch\n"
+    "#   unit: yr\n"
+    "#   datatype: float64\n"
+    "# - name: ra\n"
+    "#   unit: deg\n"
+    "#   datatype: float64\n"
+    "# - name: dec\n"
+    "#   unit: deg\n"
+    "#   datatype: float64\n"
+    "# - name: pmra\n"
+    "#   unit: mas / yr\n"
+    "#   datatype: float64\n"
+    "# - name: pmdec\n"
+    "#   unit: mas / yr\n"
+    "#   datatype: float64\n"
+    "# - name: phot_g_mean_mag\n"
+    "#   unit: mag\n"
+    "#   datatype: float32\n"
+    "# - name: bp_rp\n"
+    "#   unit: mag\n"
+    "#   datatype: float32\n"
+    "# - name: libname_gspphot\n"
+    "#   datatype: string\n"
+    "designation,ref_epoch,ra,dec,pmra,pmdec,phot_g_mean_mag,bp_rp,libname_gspphot\n";
+
+TEST(TableHeader, GaiaBulkFileReadsByItsEcsvHeader) {
+    const table_layout l = layout_of(gaia_bulk);
+    EXPECT_EQ(l.separator, ',');
+    EXPECT_EQ(l.column[role_ra], 2);
+    EXPECT_EQ(l.column[role_dec], 3);
+    EXPECT_EQ(l.column[role_epoch], 1);
+    EXPECT_EQ(l.column[role_g], 6);
+    EXPECT_EQ(l.column[role_bp_rp], 7);
+    EXPECT_FALSE(l.has(role_v));
+    EXPECT_EQ(l.epoch_origin, table_epoch_origin::rows);
+    EXPECT_EQ(l.pm_ra_mas, 1);
+    // Nothing after bp_rp is looked at.
+    EXPECT_EQ(l.role_of_column.size(), 8u);
+}
+
+TEST(TableHeader, CommentsLongerThanAProbeLeaveTheHeadIncomplete) {
+    const std::string cut = gaia_bulk.substr(0, 200);
+    EXPECT_FALSE(read_table_head(cut, false).found);
+    EXPECT_FALSE(read_table_head(cut, false).complete);
+    EXPECT_TRUE(names_a_position(read_table_head(gaia_bulk, true)));
+}
+
+// The data centre's TSV: comment lines with the coordinate system's epoch,
+// the header row, a row of units and a row of dashes.
+const std::string service_tsv =
+    "#\n"
+    "#   VizieR Astronomical Server vizier.cds.unistra.fr\n"
+    "#\n"
+    "#Coosys\tJ2000_1991.250:\teq_FK5 J2000\n"
+    "#INFO\t-out.max=50\t\n"
+    "\n"
+    "#Column\tRAJ2000\t(A11)\tRight ascension\t[ucd=pos.eq.ra;meta.main]\n"
+    "RAJ2000\tDEJ2000\tVmag\tB-V\tpmRA\tpmDE\tSpType\n"
+    "\"h:m:s\"\t\"d:m:s\"\tmag\tmag\tarcsec/yr\tarcsec/yr\t\n"
+    "-----------\t-----------\t-----\t------\t-------\t-------\t------------\n";
+
+TEST(TableHeader, ServiceTsvTakesUnitsAndTheCoordinateSystemsEpoch) {
+    const table_layout l = layout_of(service_tsv);
+    EXPECT_EQ(l.separator, '\t');
+    EXPECT_EQ(l.ra_unit, table_angle_unit::sexagesimal);
+    EXPECT_EQ(l.dec_unit, table_angle_unit::sexagesimal);
+    EXPECT_EQ(l.pm_ra_mas, 1000);
+    EXPECT_EQ(l.pm_dec_mas, 1000);
+    // The header's epoch comes before the J2000 the names would give.
+    EXPECT_EQ(l.epoch_origin, table_epoch_origin::header);
+    EXPECT_DOUBLE_EQ(*l.position_epoch, 1991.25);
+    EXPECT_FALSE(l.units_row.empty());
+}
+
+TEST(TableHeader, EpochComesFromTheOptionTheNamesOrNowhere) {
+    // An archive result without ref_epoch: refused unless given.
+    const std::string result = "ra,dec,phot_g_mean_mag\n1,2,3\n";
+    EXPECT_NE(failure_of(result).find("--position-epoch"), std::string::npos);
+    const table_layout given = layout_of(result, 2016.0);
+    EXPECT_EQ(given.epoch_origin, table_epoch_origin::option);
+    // The service's J2000 columns, without other word of an epoch.
+    const table_layout j2000 = layout_of("RAJ2000,DEJ2000,Vmag\n");
+    EXPECT_EQ(j2000.epoch_origin, table_epoch_origin::names);
+    EXPECT_DOUBLE_EQ(*j2000.position_epoch, 2000);
+    // A table that says its epoch is read at its own, whatever is given;
+    // the given one stands in for a row without its ref_epoch.
+    const table_layout own = layout_of(gaia_bulk, 2000.0);
+    EXPECT_EQ(own.epoch_origin, table_epoch_origin::rows);
+    EXPECT_DOUBLE_EQ(*own.position_epoch, 2000.0);
+    EXPECT_EQ(layout_of("RAJ2000,DEJ2000,Vmag\n", 1991.25).epoch_origin, table_epoch_origin::names);
+}
+
+TEST(TableHeader, RefusesTablesItCannotRead) {
+    EXPECT_NE(failure_of("id,x,y,Vmag\n").find("no right ascension"), std::string::npos);
+    EXPECT_NE(failure_of("ra,dec,parallax\n", 2016.0).find("no magnitude"), std::string::npos);
+    EXPECT_NE(failure_of("ra\tdec\tVmag\nrad\trad\tmag\n---\t---\t---\n", 2016.0).find("\"rad\""), std::string::npos);
+    EXPECT_NE(failure_of("ra\tdec\tVmag\tpmra\ndeg\tdeg\tmag\tkm/s\n---\t---\t---\t---\n", 2016.0).find("km/s"),
+              std::string::npos);
+    EXPECT_FALSE(names_a_position(read_table_head("SAO-layout star catalogue, synthetic\n", true)));
+    EXPECT_FALSE(names_a_position(read_table_head("ra dec Vmag\n", true)));
+}
+
+// ---------------------------------------------------------------------------
+// Rows.
+
+struct row_case {
+    const char* what;
+    std::string row;
+    std::int32_t magnitude_tenths;  // 999: rejected
+    const char* failed_field;       // when rejected
+    double ra_degrees, dec_degrees;  // when read
+    std::uint8_t class_code;
+    bool noted;
+};
+
+void check_rows(const table_layout& l, const std::vector<row_case>& cases, double epoch) {
+    for (const row_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const record_reading r = read_table_record(c.row, l, 7, epoch);
+        ASSERT_FALSE(r.passed_over);
+        EXPECT_EQ(r.reading.star.magnitude_tenths, c.magnitude_tenths);
+        if (c.magnitude_tenths == conversion_failed) {
+            ASSERT_NE(r.reading.failed_field, nullptr);
+            EXPECT_STREQ(r.reading.failed_field->name, c.failed_field);
+            continue;
+        }
+        EXPECT_EQ(r.reading.failed_field, nullptr);
+        EXPECT_EQ(r.reading.star.catalogue_number, 7);
+        EXPECT_NEAR(degrees(r.reading.star.ra), c.ra_degrees, 1e-9);
+        EXPECT_NEAR(degrees(r.reading.star.dec), c.dec_degrees, 1e-9);
+        EXPECT_EQ(r.reading.star.class_code, c.class_code);
+        EXPECT_EQ(r.noted, c.noted);
+        // The plain scan of the row gives the same, bit for bit.
+        const record_reading plain = read_table_record_plainly(c.row, l, 7, epoch);
+        EXPECT_TRUE(same_reading(r.reading, plain.reading));
+    }
+}
+
+constexpr std::uint8_t letter(int n) { return static_cast<std::uint8_t>(n * 0x10 + 0x0F); }
+
+TEST(TableRows, GaiaBulkRows) {
+    const table_layout l = layout_of(gaia_bulk);
+    // Each row at its own epoch; the run's epoch is the rows', so no motion.
+    check_rows(l,
+               {
+                   {"G and BP-RP give V: 10 + 0.21414", "\"Gaia DR3 1\",2016.0,10.5,-20.25,5,7,10.0,1.0,MARCS",
+                    102, nullptr, 10.5, -20.25, letter(5), false},
+                   {"a quoted field with a comma", "\"Gaia DR3, 2\",2016.0,11.5,21.25,null,null,8.0,0.5,\"A,B\"", 81,
+                    nullptr, 11.5, 21.25, letter(3), false},
+                   {"missing colour: V is G, and noted", "\"Gaia DR3 3\",2016.0,12.5,-22.25,1,2,15.04,null,null", 150,
+                    nullptr, 12.5, -22.25, no_colour_class, true},
+                   {"colour outside the range", "\"Gaia DR3 4\",2016.0,13.5,-23.25,1,2,12.0,5.2,null", 120, nullptr,
+                    13.5, -23.25, no_colour_class, true},
+                   {"a faint row reads as faint", "\"Gaia DR3 5\",2016.0,14.5,0,1,2,20.7,1.0,null", 209, nullptr, 14.5,
+                    0, letter(5), false},
+                   {"no position", "\"Gaia DR3 6\",2016.0,null,0,1,2,12,1,null", 999, "ra", 0, 0, 0, false},
+                   {"declination out of range", "\"Gaia DR3 7\",2016.0,1,91,1,2,12,1,null", 999, "dec", 0, 0, 0, false},
+                   {"no magnitude", "\"Gaia DR3 8\",2016.0,1,2,1,2,null,1,null", 999, "phot_g_mean_mag", 0, 0, 0,
+                    false},
+                   {"row cut short", "\"Gaia DR3 9\",2016.0,1,2", 999, "phot_g_mean_mag", 0, 0, 0, false},
+                   {"no epoch and none stated", "\"Gaia DR3 10\",null,1,2,1,2,12,1,null", 999, "ref_epoch", 0, 0, 0,
+                    false},
+               },
+               2016.0);
+}
+
+TEST(TableRows, EachRowMovesFromItsOwnEpoch) {
+    const table_layout l = layout_of(gaia_bulk);
+    // 3600000 mas a year north over 1 year and over 2 years.
+    const record_reading a = read_table_record("x,2015.0,10,0,0,3600000,8,1,x", l, 1, 2016.0);
+    const record_reading b = read_table_record("x,2014.0,10,0,0,3600000,8,1,x", l, 1, 2016.0);
+    EXPECT_NEAR(degrees(a.reading.star.dec), 1.0, 1e-9);
+    EXPECT_NEAR(degrees(b.reading.star.dec), 2.0, 1e-9);
+    // pmra is on the sky (x cos Dec already): at Dec 60 it moves RA twice as far.
+    const record_reading c = read_table_record("x,2015.0,10,60,3600000,0,8,1,x", l, 1, 2016.0);
+    EXPECT_NEAR(degrees(c.reading.star.ra), 12.0, 1e-9);
+}
+
+TEST(TableRows, ArchiveResultInTheQuerysOrderWithEmptyValues) {
+    const table_layout l = layout_of("phot_g_mean_mag,bp_rp,dec,source_id,pmdec,ra,pmra\n", 2016.0);
+    check_rows(l,
+               {
+                   {"read by name, not place", "10.0,2.0,-5.5,123456789012345678,0,200.25,0", 107, nullptr, 200.25,
+                    -5.5, letter(6), false},
+                   {"empty colour and motions", "9.96,,-5.5,1,,200.25,", 100, nullptr, 200.25, -5.5, no_colour_class,
+                    true},
+               },
+               2016.0);
+}
+
+TEST(TableRows, ServiceTsvRowsAndTheRowsAroundThem) {
+    const table_layout l = layout_of(service_tsv);
+    check_rows(l,
+               {
+                   {"sexagesimal, spectral type first",
+                    "06 45 08.92\t-16 42 58.0\t-1.46\t 0.00\t -0.546\t -1.223\tA0m...", -15, nullptr,
+                    101.28716666666667, -16.716111111111111, 0x20, false},
+                   {"blank type: the class from B-V", "00 00 00.00\t+01 30 00.0\t 9.10\t 1.50\t\t\t", 91, nullptr,
+                    0.0, 1.5, letter(6), false},
+                   {"negative zero degrees", "12 00 00.00\t-00 30 00.0\t 5.0\t\t\t\t", 50, nullptr, 180.0, -0.5,
+                    no_colour_class, false},
+                   {"blank magnitude", "12 00 00.00\t-00 30 00.0\t     \t\t\t\t", 999, "Vmag", 0, 0, 0, false},
+               },
+               1991.25);
+    // The arcsec a year, at the header's epoch: one year on, 1.223 arcsec south.
+    const record_reading moved =
+        read_table_record("06 45 08.92\t-16 42 58.0\t-1.46\t 0.00\t 0\t -1.223\tA0m", l, 1, 1992.25);
+    EXPECT_NEAR(degrees(moved.reading.star.dec), -16.716111111111111 - 1.223 / 3600, 1e-9);
+    // Comments, blank lines, the header, units and dashes rows are passed over.
+    for (const std::string passed :
+         {std::string("#Coosys\tJ2000:\teq_FK5 J2000"), std::string(), std::string("   "), l.header_row, l.units_row,
+          std::string("-----------\t-----------\t-----\t------\t-------\t-------\t------------")})
+        EXPECT_TRUE(read_table_record(passed, l, 1, 2000).passed_over) << passed;
+}
+
+TEST(TableRows, ServiceCsvWithVAndSpectralType) {
+    const table_layout l = layout_of("RAJ2000,DEJ2000,Vmag,SpType,B-V\n");
+    check_rows(l,
+               {
+                   {"type over colour", "101.287155,-16.716116,-1.46,A1V,1.5", -15, nullptr, 101.287155, -16.716116,
+                    0x20 | 0x01, false},
+                   {"colour where no type", "1,2,3.04,,1.5", 30, nullptr, 1, 2, letter(6), false},
+               },
+               2000);
+}
+
+// The vectorised field scan against the plain one, over rows of random
+// fields, separators in quotes and rows of every length.
+TEST(TableRows, VectorisedScanEqualsThePlainOne) {
+    const table_layout l = layout_of(gaia_bulk);
+    std::mt19937 random(25);
+    const char* pieces[] = {"1", "12.5", "-3", "null", "", "\"a,b\"", "\"x\"\"y\"", "2016.0", "99999", "1e3", " 7 "};
+    for (int i = 0; i < 20000; ++i) {
+        std::string row;
+        const int fields = static_cast<int>(random() % 12);
+        for (int f = 0; f < fields; ++f) {
+            if (f > 0) row += ',';
+            row += pieces[random() % std::size(pieces)];
+        }
+        const record_reading a = read_table_record(row, l, 3, 2016.0);
+        const record_reading b = read_table_record_plainly(row, l, 3, 2016.0);
+        ASSERT_EQ(a.passed_over, b.passed_over) << row;
+        ASSERT_TRUE(same_reading(a.reading, b.reading)) << row;
+        ASSERT_EQ(a.noted, b.noted) << row;
+    }
+}
+
+}  // namespace
+}  // namespace tavirconv
