@@ -12,10 +12,11 @@
 //
 // Each input is run twice, through the streaming read and through the
 // straightforward reader-driven pass, and both runs must end the same way
-// with the same file, diagnostics and progress. The file must then be the
-// header and 111 + 11 x stars_done bytes in all, with every record's
-// magnitude in the band of the pass that wrote it; a run that ends before
-// creating the file must leave an existing database as it was.
+// with the same file, diagnostics and progress, and leave no other file.
+// A run that completes or is stopped must have put in place the header and
+// 111 + 11 x stars_done bytes in all, with every record's magnitude in the
+// band of the pass that wrote it; a run that fails, at whatever step, must
+// leave the existing database as it was.
 #include <unistd.h>
 
 #include <cstdint>
@@ -169,6 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.kept_diagnostic_text = kept_diagnostic_text;
         o.result = start_run(o.ops, options);
         o.file = read_file(database);
+        // Nothing of the run's own is left beside the databases.
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            FUZZ_CHECK(name == "catalogue.txt" || name == database_file_name(catalogue_kind::sao) ||
+                       name == database_file_name(catalogue_kind::ppm));
+        }
     }
 
     const outcome& scanned = runs[0];
@@ -185,14 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(scanned.file == old_database);
         break;
     case run_ending::failed:
-        // The one failure that can come before the file is created: an
-        // epoch beyond the double range.
-        if (scanned.file == old_database) {
-            FUZZ_CHECK(scanned.result.error_text == "Floating point overflow.");
-            FUZZ_CHECK(scanned.ops.progress.empty() && scanned.result.stars_done == 0);
-            break;
-        }
-        [[fallthrough]];
+        // Whatever failed and whenever, the database is the old one.
+        FUZZ_CHECK(scanned.file == old_database);
+        break;
     case run_ending::completed:
     case run_ending::stopped:
         FUZZ_CHECK(scanned.file.compare(0, header_size, build_header(sao ? catalogue_kind::sao : catalogue_kind::ppm,
