@@ -634,13 +634,7 @@ star_line_reading read_cds_record(std::string_view line, const cds_layout& layou
     // There is no diagnostic of an unknown letter, so an arithmetic error
     // comes where a layout's would after it.
     out.fault_after_class = true;
-    if (!read_record(line, layout, running_number, epoch, out)) {
-        out.star.magnitude_tenths = conversion_failed;
-        out.star.class_code = no_colour_class;
-        out.spectral = spectral_lookup{};
-        out.star.ra = out.star.dec = 0;
-        out.fault = fp_fault::none;
-    }
+    if (!read_record(line, layout, running_number, epoch, out)) reject_reading(out);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "catalogue/arithmetic.h"
 #include "catalogue/catalogue_layout.h"
 #include "catalogue/catalogue_star.h"
+#include "catalogue/colour_class.h"
 #include "catalogue/spectral_code.h"
 
 namespace tavirconv {
@@ -31,6 +32,17 @@ struct star_line_reading {
     // the line converted.
     const column_field* failed_field = nullptr;
 };
+
+// Makes `reading` that of a rejected record, whatever of it was read: the
+// code of a failed conversion, no position, no fault, no diagnostic. Its
+// failed field stays as it was set.
+inline void reject_reading(star_line_reading& reading) {
+    reading.star.magnitude_tenths = conversion_failed;
+    reading.star.class_code = no_colour_class;
+    reading.spectral = spectral_lookup{};
+    reading.star.ra = reading.star.dec = 0;
+    reading.fault = fp_fault::none;
+}
 
 // Whether two readings are the same bit for bit, positions included (a
 // zero's sign too): how a shortcut is held to the reading it stands in for.

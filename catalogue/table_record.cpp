@@ -559,11 +559,7 @@ record_reading read_record(std::string_view row, const table_layout& l, std::int
         find_fields_plainly(row, l, f);
     }
     if (!read_row(row, l, f, epoch, out)) {
-        reading.star.magnitude_tenths = conversion_failed;
-        reading.star.class_code = no_colour_class;
-        reading.spectral = spectral_lookup{};
-        reading.star.ra = reading.star.dec = 0;
-        reading.fault = fp_fault::none;
+        reject_reading(reading);
         out.noted = false;
     }
     return out;
