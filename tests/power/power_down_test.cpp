@@ -192,22 +192,19 @@ public:
                                  "names = ' '.join(sorted(os.listdir(d)))\n"
                                  "size = os.path.getsize(os.path.join(d, 'sao_tavr.dat'))\n"
                                  "open('" + note.string() + "', 'w').write(names + ' | ' + str(size))\n";
-        sd_bus_error error = SD_BUS_ERROR_NULL;
-        const int r = sd_bus_call_method(bus_, login_service, login_object, mock_interface,
-                                         "AddMethod", &error, nullptr, "sssss",
-                                         "org.freedesktop.login1.Manager", "PowerOff", "b", "",
-                                         code.c_str());
-        std::string failure = r < 0 ? std::string("AddMethod failed: ") +
-                                          (error.message ? error.message : "no message")
-                                    : "";
-        sd_bus_error_free(&error);
-        return failure;
+        return set_power_off(code);
     }
 
     // Makes the stand-in's PowerOff answer with the D-Bus error `error_name`.
     std::string make_power_off_fail(const std::string& error_name) {
         const std::string code =
             "raise dbus.exceptions.DBusException('refused by the test', name='" + error_name + "')";
+        return set_power_off(code);
+    }
+
+    // Gives the stand-in's PowerOff the Python `code` as its body; says why
+    // it could not, or nothing.
+    std::string set_power_off(const std::string& code) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         const int r = sd_bus_call_method(bus_, login_service, login_object, mock_interface,
                                          "AddMethod", &error, nullptr, "sssss",
