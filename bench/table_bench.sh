@@ -13,6 +13,7 @@
 #   - the peak resident memory of both: <= 16 MiB + 24 bytes a kept star.
 # Prints the target table; exits 1 when a target is missed.
 set -euo pipefail
+bench=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 cli="" make_files="" runs=3 keep=0
 while (($#)); do
@@ -35,32 +36,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavirconv-table-bench.XXXXXX")
 if ((keep)); then say "== keeping $tmp"; else trap 'rm -rf "$tmp"' EXIT; fi
 cd "$tmp"
 
-# interleaved RUNS CMD... -- CMD...: the two commands in turn, one warm-up
-# round and RUNS timed ones; prints each one's median wall time and the
-# median over the rounds of the second's time over the first's.
-interleaved() {
-  "$py" - "$@" <<'PY'
-import statistics, subprocess, sys, time
-runs = int(sys.argv[1])
-commands, current = [], []
-for arg in sys.argv[2:] + ["--"]:
-    if arg == "--":
-        commands.append(current)
-        current = []
-    else:
-        current.append(arg)
-times = [[] for _ in commands]
-for round_ in range(runs + 1):
-    order = [0, 1] if round_ % 2 == 0 else [1, 0]
-    for i in order:
-        start = time.perf_counter()
-        subprocess.run(commands[i], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if round_ > 0:
-            times[i].append(time.perf_counter() - start)
-print("%.3f %.3f %.3f" % (statistics.median(times[0]), statistics.median(times[1]),
-                          statistics.median(b / a for a, b in zip(times[0], times[1]))))
-PY
-}
+# interleaved RUNS CMD... -- CMD...: the two in turn, their medians and the
+# ratio of the second to the first by round (bench/interleaved.py).
+interleaved() { "$py" "$bench/interleaved.py" "$@"; }
 
 # checked CMD...: one run under GNU time; sets rss_kib and stars.
 checked() {
