@@ -340,7 +340,7 @@ TEST(TableRows, ServiceTsvRowsAndTheRowsAroundThem) {
         read_table_record("06 45 08.92\t-16 42 58.0\t-1.46\t 0.00\t 0\t -1.223\tA0m", l, 1, 1992.25);
     EXPECT_NEAR(degrees(moved.reading.star.dec), -16.716111111111111 - 1.223 / 3600, 1e-9);
     // Comments, blank lines, the header, units and dashes rows are passed over.
-    for (const std::string passed :
+    for (const std::string& passed :
          {std::string("#Coosys\tJ2000:\teq_FK5 J2000"), std::string(), std::string("   "), l.header_row, l.units_row,
           std::string("-----------\t-----------\t-----\t------\t-------\t-------\t------------")})
         EXPECT_TRUE(read_table_record(passed, l, 1, 2000).passed_over) << passed;
