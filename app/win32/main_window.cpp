@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/win32/frame.h"
 #include "app/win32/window_scale.h"
 #include "run/conversion_run.h"
 #include "system/file.h"
@@ -150,6 +151,7 @@ void TForm1::create_controls() {
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(first_control_id + i)),
                                          instance, nullptr);
         controls_[i] = h;
+        if (c.kind == control_kind::radio_frame || c.kind == control_kind::group_box) paint_frame_whole(h);
         // The status bar keeps the system's own font.
         if (c.kind != control_kind::status_bar) ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         // A radio button is a tab stop while it is checked; checking it
