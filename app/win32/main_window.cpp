@@ -80,8 +80,21 @@ TForm1::TForm1(window_services services) : services_(std::move(services)) {
     constexpr DWORD style = WS_OVERLAPPEDWINDOW;
     RECT frame{0, 0, scaled(form::client_width), scaled(form::client_height)};
     ::AdjustWindowRectEx(&frame, style, FALSE, 0);
-    window_ = ::CreateWindowExA(0, window_class, form::caption, style, scaled(form::left), scaled(form::top),
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+    // Where it is designed to be, unless that would put part of it off the
+    // work area of the monitor it is on: a layout scaled up for a screen of
+    // many pixels per inch outgrows the place drawn for 120.
+    RECT designed{scaled(form::left), scaled(form::top), 0, 0};
+    designed.right = designed.left + frame.right - frame.left;
+    designed.bottom = designed.top + frame.bottom - frame.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    form::screen_rect place{designed.left, designed.top, designed.right, designed.bottom};
+    if (::GetMonitorInfoA(::MonitorFromRect(&designed, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        place = form::moved_into(place, {work.left, work.top, work.right, work.bottom});
+    }
+    window_ = ::CreateWindowExA(0, window_class, form::caption, style, place.left, place.top,
+                                place.right - place.left, place.bottom - place.top, nullptr, nullptr,
                                 ::GetModuleHandleA(nullptr), this);
     create_controls();
     add_hints();

@@ -525,6 +525,35 @@ private slots:
         QCOMPARE(boxes.seen[1].caption, QStringLiteral("Ready"));
     }
 
+    // The window moved no further than it must to lie within the work area,
+    // never resized.
+    void moved_into_work_area_data() {
+        QTest::addColumn<QRect>("designed");
+        QTest::addColumn<QRect>("work");
+        QTest::addColumn<QPoint>("place");
+        const QRect screen(0, 0, 1280, 1024);
+        QTest::newRow("fits where designed") << QRect(246, 110, 739, 478) << screen << QPoint(246, 110);
+        QTest::newRow("off the right edge") << QRect(375, 168, 1124, 725) << screen << QPoint(156, 168);
+        QTest::newRow("off the right and bottom") << QRect(400, 500, 1000, 600) << screen << QPoint(280, 424);
+        QTest::newRow("under a panel at the top") << QRect(293, 10, 878, 577) << QRect(0, 32, 1280, 992)
+                                                  << QPoint(293, 32);
+        QTest::newRow("on a monitor to the left") << QRect(-200, 100, 900, 600) << QRect(-1280, 0, 1280, 1024)
+                                                  << QPoint(-900, 100);
+        QTest::newRow("larger than the work area") << QRect(375, 168, 1124, 725) << QRect(0, 0, 1024, 600)
+                                                   << QPoint(0, 0);
+    }
+    void moved_into_work_area() {
+        QFETCH(QRect, designed);
+        QFETCH(QRect, work);
+        QFETCH(QPoint, place);
+        const auto rect_of = [](const QRect& r) {
+            return tavirconv::form::screen_rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        };
+        const tavirconv::form::screen_rect moved = tavirconv::form::moved_into(rect_of(designed), rect_of(work));
+        QCOMPARE(QPoint(moved.left, moved.top), place);
+        QCOMPARE(QSize(moved.right - moved.left, moved.bottom - moved.top), designed.size());
+    }
+
     void application_title() {
         const std::pair<const char*, const char*> names[] = {
             {"/usr/local/bin/tavirconv", "tavirconv"},
