@@ -93,6 +93,15 @@ QStringList tab_stops(TForm1& form) {
     return stops;
 }
 
+// The window in the face `family`, shown.
+std::unique_ptr<TForm1> form_in(const QString& family) {
+    window_services services;
+    services.font_family = family;
+    auto form = std::make_unique<TForm1>(services);
+    form->show();
+    return form;
+}
+
 // The default catalogue: one star for every magnitude from -1.9 to 16.0;
 // the default limit 14.0 takes 160 of them.
 std::vector<int> every_tenth() {
@@ -234,10 +243,8 @@ private slots:
     }
     void captions_whole() {
         QFETCH(QString, family);
-        window_services services;
-        services.font_family = family;
-        TForm1 form(services);
-        form.show();
+        const std::unique_ptr<TForm1> shown = form_in(family);
+        TForm1& form = *shown;
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(QFontInfo(form.font()).family(), family);
         const double height_ratio = QFontMetrics(form.font()).height() / 16.0;
@@ -295,10 +302,8 @@ private slots:
     }
     void seen_on_screen() {
         QFETCH(QString, family);
-        window_services services;
-        services.font_family = family;
-        TForm1 form(services);
-        form.show();
+        const std::unique_ptr<TForm1> shown = form_in(family);
+        TForm1& form = *shown;
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(QFontInfo(form.font()).family(), family);
         QScreen* screen = form.screen();
