@@ -146,7 +146,6 @@ inline constexpr int layout_dpi = 120;
 // A rectangle on the screen in pixels; right and bottom lie just past it.
 struct screen_rect {
     int left, top, right, bottom;
-    friend constexpr bool operator==(const screen_rect&, const screen_rect&) = default;
 };
 
 // The window's rectangle as designed, moved onto the monitor's work area (the
