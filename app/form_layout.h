@@ -133,7 +133,7 @@ constexpr const control& control_of(control_id id) {
 
 // The window itself.
 inline constexpr const char* caption = "Form1";
-inline constexpr int left = 293, top = 131;               // on the screen, 120 ppi
+inline constexpr int left = 293, top = 131;               // on the screen, 120 ppi, where it fits
 inline constexpr int client_width = 870, client_height = 537;
 // The window's font: this family with a character height of 13 pixels at
 // 120 ppi, where a line of its text is 16 pixels high; the layout is
@@ -142,6 +142,26 @@ inline constexpr const char* font_family = "MS Sans Serif";
 inline constexpr int font_character_height = 13;
 inline constexpr int layout_text_height = 16;
 inline constexpr int layout_dpi = 120;
+
+// A rectangle on the screen in pixels; right and bottom lie just past it.
+struct screen_rect {
+    int left, top, right, bottom;
+};
+
+// The window's rectangle as designed, moved onto the monitor's work area (the
+// screen less its task bars) no further than it must, and never resized:
+// the layout keeps its size. Where the window is larger than the work area,
+// its top-left corner, with the title bar and the system menu, stays on it.
+constexpr screen_rect moved_into(const screen_rect& designed, const screen_rect& work) {
+    const auto shift = [](int low, int high, int work_low, int work_high) {
+        int by = high > work_high ? work_high - high : 0;
+        if (low + by < work_low) by = work_low - low;
+        return by;
+    };
+    const int x = shift(designed.left, designed.right, work.left, work.right);
+    const int y = shift(designed.top, designed.bottom, work.top, work.bottom);
+    return {designed.left + x, designed.top + y, designed.right + x, designed.bottom + y};
+}
 
 // The spin control UpDown1: the faintest magnitude in tenths.
 inline constexpr int spin_minimum = 20, spin_maximum = 234, spin_initial = 140;

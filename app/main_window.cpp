@@ -336,6 +336,26 @@ std::string TForm1::power_down() {
     return services_.power_down ? services_.power_down() : tavirconv::power_down();
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        // Where it is designed to be, unless that would put part of it off
+        // the work area of the screen it is on: a layout scaled up for a
+        // screen of many pixels per inch outgrows the place drawn for 120.
+        // Done as it is first shown, when the frame the platform puts round
+        // it has its size; a frame that a window manager adds later is the
+        // manager's to keep on the screen.
+        placed_ = true;
+        if (const QScreen* on = screen()) {
+            const QRect frame = frameGeometry(), work = on->availableGeometry();
+            const tavirconv::form::screen_rect moved = tavirconv::form::moved_into(
+                {frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height()},
+                {work.x(), work.y(), work.x() + work.width(), work.y() + work.height()});
+            move(moved.left, moved.top);
+        }
+    }
+    QMainWindow::showEvent(event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     if (running_) {
         // Taken up at the end of the current band, like the stop key.

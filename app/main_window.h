@@ -81,6 +81,7 @@ public:
     std::string power_down() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -94,6 +95,7 @@ private:
     // While a run goes on, user input is dropped, except in its message boxes.
     bool input_blocked_ = false;
     bool close_requested_ = false;
+    bool placed_ = false;
 };
 
 // The one main window of the program.

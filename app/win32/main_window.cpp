@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/win32/frame.h"
 #include "app/win32/window_scale.h"
 #include "run/conversion_run.h"
 #include "system/file.h"
@@ -79,8 +80,21 @@ TForm1::TForm1(window_services services) : services_(std::move(services)) {
     constexpr DWORD style = WS_OVERLAPPEDWINDOW;
     RECT frame{0, 0, scaled(form::client_width), scaled(form::client_height)};
     ::AdjustWindowRectEx(&frame, style, FALSE, 0);
-    window_ = ::CreateWindowExA(0, window_class, form::caption, style, scaled(form::left), scaled(form::top),
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+    // Where it is designed to be, unless that would put part of it off the
+    // work area of the monitor it is on: a layout scaled up for a screen of
+    // many pixels per inch outgrows the place drawn for 120.
+    RECT designed{scaled(form::left), scaled(form::top), 0, 0};
+    designed.right = designed.left + frame.right - frame.left;
+    designed.bottom = designed.top + frame.bottom - frame.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    form::screen_rect place{designed.left, designed.top, designed.right, designed.bottom};
+    if (::GetMonitorInfoA(::MonitorFromRect(&designed, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        place = form::moved_into(place, {work.left, work.top, work.right, work.bottom});
+    }
+    window_ = ::CreateWindowExA(0, window_class, form::caption, style, place.left, place.top,
+                                place.right - place.left, place.bottom - place.top, nullptr, nullptr,
                                 ::GetModuleHandleA(nullptr), this);
     create_controls();
     add_hints();
@@ -150,6 +164,7 @@ void TForm1::create_controls() {
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(first_control_id + i)),
                                          instance, nullptr);
         controls_[i] = h;
+        if (c.kind == control_kind::radio_frame || c.kind == control_kind::group_box) paint_frame_whole(h);
         // The status bar keeps the system's own font.
         if (c.kind != control_kind::status_bar) ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         // A radio button is a tab stop while it is checked; checking it

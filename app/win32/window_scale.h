@@ -9,8 +9,14 @@
 
 namespace tavirconv::win32 {
 
-// The pixels that control c's caption needs across the control, with
-// `font` selected into `dc` on a screen of `dpi` pixels per inch.
+// The pixels from the start of `text` to the right end of its ink, as the
+// font selected into `dc` draws it: at least its measured extent, and more
+// where the glyphs are drawn wider apart than the extent says (as Wine draws
+// Liberation Sans at 10 pixels: 155 pixels of ink for a measured 151).
+int drawn_text_width(HDC dc, const char* text, int length);
+
+// The pixels that control c's caption needs across the control, with its
+// font selected into `dc` on a screen of `dpi` pixels per inch.
 int caption_need(HDC dc, const form::control& c, int dpi);
 
 // The form's scale for the window font `font` on the screen `dc` shows.

@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -28,6 +31,7 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/up_down.h"
+#include "caption_pixels.h"
 #include "catalogue_records.h"
 #include "sao_catalogue.h"
 
@@ -87,6 +91,15 @@ QStringList tab_stops(TForm1& form) {
         if (QApplication::focusWidget() == form.Button1) break;
     }
     return stops;
+}
+
+// The window in the face `family`, shown.
+std::unique_ptr<TForm1> form_in(const QString& family) {
+    window_services services;
+    services.font_family = family;
+    auto form = std::make_unique<TForm1>(services);
+    form->show();
+    return form;
 }
 
 // The default catalogue: one star for every magnitude from -1.9 to 16.0;
@@ -230,10 +243,8 @@ private slots:
     }
     void captions_whole() {
         QFETCH(QString, family);
-        window_services services;
-        services.font_family = family;
-        TForm1 form(services);
-        form.show();
+        const std::unique_ptr<TForm1> shown = form_in(family);
+        TForm1& form = *shown;
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(QFontInfo(form.font()).family(), family);
         const double height_ratio = QFontMetrics(form.font()).height() / 16.0;
@@ -277,6 +288,81 @@ private slots:
             ++checked;
         }
         QCOMPARE(checked, 14);
+    }
+
+    // The window as a person sees it on this screen: every caption's pixels
+    // on the screen against those its text draws whole in the control's
+    // font and colours on a blank image, and the window wholly within the
+    // work area at its full size. Run on screens of 96, 120 and 144 ppi
+    // too (CMakeLists.txt).
+    void seen_on_screen_data() {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("DejaVu Sans") << "DejaVu Sans";
+        QTest::newRow("Liberation Sans") << "Liberation Sans";
+    }
+    void seen_on_screen() {
+        QFETCH(QString, family);
+        const std::unique_ptr<TForm1> shown = form_in(family);
+        TForm1& form = *shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(QFontInfo(form.font()).family(), family);
+        QScreen* screen = form.screen();
+
+        const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!shot.isNull());
+        const caption_pixels::image on_screen{shot.width(), shot.height(),
+                                              reinterpret_cast<const std::uint32_t*>(shot.constBits())};
+        QStringList cut;
+        for (const tavirconv::form::control& c : tavirconv::form::controls) {
+            if (!tavirconv::form::has_fixed_caption(c.kind)) continue;
+            QWidget* w = form.findChild<QWidget*>(QLatin1String(c.name));
+            QVERIFY2(w, c.name);
+            const QString text = QString::fromLatin1(c.text);
+            const bool push = c.kind == tavirconv::form::control_kind::push_button;
+            const QColor ground = w->palette().color(push ? QPalette::Button : QPalette::Window);
+            const QColor ink = w->palette().color(push ? QPalette::ButtonText : QPalette::WindowText);
+            // The text starts within the control, a frame's title on its top edge.
+            const QRect r(w->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft(), w->size());
+            const bool frame = c.kind == tavirconv::form::control_kind::group_box ||
+                               c.kind == tavirconv::form::control_kind::radio_frame;
+            // The text alone, with room around it for glyphs that reach past
+            // their advance. A centred caption (a push button's, a frame's
+            // title) starts between two pixels: half of what its advance
+            // leaves over from a box of even or of odd width.
+            const QFontMetrics metrics = w->fontMetrics();
+            const int margin = metrics.height();
+            const qreal advance = QFontMetricsF(w->font()).horizontalAdvance(text);
+            const qreal centred = std::ceil(advance / 2) - advance / 2;
+            caption_pixels::count seen;
+            for (const qreal start : {0.0, centred, std::fmod(centred + 0.5, 1.0)}) {
+                QImage alone(metrics.horizontalAdvance(text) + 2 * margin, metrics.height() + 2 * margin,
+                             QImage::Format_RGB32);
+                alone.fill(ground);
+                QPainter painter(&alone);
+                painter.setFont(w->font());
+                painter.setPen(ink);
+                painter.drawText(QPointF(margin + start, margin + metrics.ascent()), text);
+                painter.end();
+                const caption_pixels::image whole{alone.width(), alone.height(),
+                                                  reinterpret_cast<const std::uint32_t*>(alone.constBits())};
+                const caption_pixels::count here = caption_pixels::find_caption(
+                    on_screen, whole, ground.rgb(), r.left() - 2 - margin, r.top() - 3 - margin,
+                    r.right() + 1 - margin, (frame ? r.top() + 4 : r.bottom() + 1) - margin);
+                if (seen.whole == 0 || here.drawn - here.whole > seen.drawn - seen.whole) seen = here;
+            }
+            qInfo("%s: shows %d px of %d px", c.name, seen.drawn, seen.whole);
+            if (!seen.is_whole())
+                cut << QStringLiteral("%1 (%2 of %3 px)").arg(QLatin1String(c.name)).arg(seen.drawn).arg(seen.whole);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut: ") + cut.join(QStringLiteral(", "))));
+
+        const QRect work = screen->availableGeometry();
+        const QRect window = form.frameGeometry();
+        qInfo("at %.0f ppi: window %d,%d %dx%d, work area %d,%d %dx%d", screen->logicalDotsPerInchY(), window.x(),
+              window.y(), window.width(), window.height(), work.x(), work.y(), work.width(), work.height());
+        QVERIFY(work.contains(window));
+        QCOMPARE(form.size(), QSize(form.scale()(tavirconv::form::client_width),
+                                    form.scale()(tavirconv::form::client_height)));
     }
 
     void radio_groups_and_tab_order() {
@@ -525,6 +611,35 @@ private slots:
         QCOMPARE(boxes.seen[1].caption, QStringLiteral("Ready"));
     }
 
+    // The window moved no further than it must to lie within the work area,
+    // never resized.
+    void moved_into_work_area_data() {
+        QTest::addColumn<QRect>("designed");
+        QTest::addColumn<QRect>("work");
+        QTest::addColumn<QPoint>("place");
+        const QRect screen(0, 0, 1280, 1024);
+        QTest::newRow("fits where designed") << QRect(246, 110, 739, 478) << screen << QPoint(246, 110);
+        QTest::newRow("off the right edge") << QRect(375, 168, 1124, 725) << screen << QPoint(156, 168);
+        QTest::newRow("off the right and bottom") << QRect(400, 500, 1000, 600) << screen << QPoint(280, 424);
+        QTest::newRow("under a panel at the top") << QRect(293, 10, 878, 577) << QRect(0, 32, 1280, 992)
+                                                  << QPoint(293, 32);
+        QTest::newRow("on a monitor to the left") << QRect(-200, 100, 900, 600) << QRect(-1280, 0, 1280, 1024)
+                                                  << QPoint(-900, 100);
+        QTest::newRow("larger than the work area") << QRect(375, 168, 1124, 725) << QRect(0, 0, 1024, 600)
+                                                   << QPoint(0, 0);
+    }
+    void moved_into_work_area() {
+        QFETCH(QRect, designed);
+        QFETCH(QRect, work);
+        QFETCH(QPoint, place);
+        const auto rect_of = [](const QRect& r) {
+            return tavirconv::form::screen_rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        };
+        const tavirconv::form::screen_rect moved = tavirconv::form::moved_into(rect_of(designed), rect_of(work));
+        QCOMPARE(QPoint(moved.left, moved.top), place);
+        QCOMPARE(QSize(moved.right - moved.left, moved.bottom - moved.top), designed.size());
+    }
+
     void application_title() {
         const std::pair<const char*, const char*> names[] = {
             {"/usr/local/bin/tavirconv", "tavirconv"},
@@ -731,8 +846,10 @@ private:
 
 int main(int argc, char** argv) {
     // The window is tested without a display; the X11 keyboard query is
-    // tested in a real window by the end-to-end test.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // tested in a real window by the end-to-end test. The offscreen
+    // platform may be given a screen of its own (a configfile).
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     window_test_case tests;
     return QTest::qExec(&tests, argc, argv);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The form's captions under Wine at 96 and at 144 pixels per inch, set as a
-# user sets them (the prefix's LogPixels value), and at 96 with faces that
-# stand in for a missing MS Sans Serif: the one Wine picks itself, and a
-# far wider one put in its place (Liberation Mono, through Wine's font
-# replacements). captions_test reads each caption back against its
-# control. The prefix is left as it was.
+# The form's captions under Wine at 96, 120 and 144 pixels per inch, set as
+# a user sets them (the prefix's LogPixels value), in Wine's own faces and
+# in the face Wine picks itself where MS Sans Serif is missing, as in a
+# fresh prefix (Liberation Sans here); and at 96 in a far wider face put in
+# its place (Liberation Mono, through Wine's font replacements).
+# captions_test reads each caption back against its control and as the
+# screen shows it, and finds the window within the work area. The prefix is
+# left as it was.
 #
 # Usage: captions_windows_test.sh WINE-RUN CAPTIONS-TEST-EXE
 set -u
@@ -34,14 +36,17 @@ trap restore EXIT
 run() {  # run DPI WHAT
     "$wine_run" reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
     "$wine_run" "$captions_test" "$1" 2>/dev/null | tr -d '\r' | sed "s/^/$2: /"
-    check "every caption whole, $2" test "${PIPESTATUS[0]}" -eq 0
+    check "every caption whole and the window on the screen, $2" test "${PIPESTATUS[0]}" -eq 0
 }
-run 96 "96 dpi"
-run 144 "144 dpi"
+for dpi in 96 120 144; do
+    run "$dpi" "$dpi dpi"
+done
 # Without MS Sans Serif in the prefix (Wine's own faces of it: the TrueType
 # one and the bitmap ones).
 find "$fonts" -maxdepth 1 \( -iname 'ms_sans_serif*' -o -iname 'sserif*' \) -exec mv {} "$aside/" \;
-run 96 "96 dpi, Wine's stand-in face"
+for dpi in 96 120 144; do
+    run "$dpi" "$dpi dpi, Wine's stand-in face"
+done
 "$wine_run" reg add "$replacements" /v "MS Sans Serif" /t REG_SZ /d "Liberation Mono" /f >/dev/null 2>&1
 run 96 "96 dpi, Liberation Mono in its place"
 finish
