@@ -73,6 +73,10 @@ database_replacement::database_replacement(std::string database_name) : name_(st
         error = old.close();
     } else if (io_error_code(error) == 2) {  // none yet
         error = 0;
+    } else if (held_open_without_sharing(error)) {
+        // A system error number would tell the user nothing here.
+        throw run_error(name_ + " is open in another program, which lets no other program write it; close that "
+                                "program and start again");
     }
     if (error != 0) raise_database_error(database_step::write, error, name_);
 }

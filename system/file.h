@@ -105,6 +105,10 @@ int follow_links(const std::string& name, std::string& target);
 // open without allowing that (Windows' sharing violation); never on POSIX,
 // where an open file can always be replaced.
 bool held_by_another_program(int error);
+// Whether opening a file failed because another program holds it open and
+// lets no other program write it (Windows' sharing violation); never on
+// POSIX.
+bool held_open_without_sharing(int error);
 
 // The steps of writing a file that a test may make fail: each asks
 // file_step_fault() first and fails with the number it gives, when that is

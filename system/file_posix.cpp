@@ -176,6 +176,7 @@ int follow_links(const std::string& name, std::string& target) {
 }
 
 bool held_by_another_program(int) { return false; }
+bool held_open_without_sharing(int) { return false; }
 
 int disk_full_error() { return ENOSPC; }
 int out_of_memory_error() { return ENOMEM; }

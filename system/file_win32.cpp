@@ -187,6 +187,7 @@ int follow_links(const std::string& name, std::string& target) {
 }
 
 bool held_by_another_program(int error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
+bool held_open_without_sharing(int error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
 int disk_full_error() { return ERROR_DISK_FULL; }
 int out_of_memory_error() { return ERROR_NOT_ENOUGH_MEMORY; }

@@ -144,7 +144,9 @@ TEST_F(FileSharing, ADatabaseHeldByAnotherProgramIsNeverLost) {
          "sao_tavr.dat is open in another program and could not be replaced; the new database is "
          "sao_tavr.dat.new, for when that program is closed.",
          {"sao_complete.txt", "sao_tavr.dat", "sao_tavr.dat.new"}},
-        {"reading, others may only read", FILE_SHARE_READ, "Cannot write sao_tavr.dat: I/O error 32.",
+        {"reading, others may only read", FILE_SHARE_READ,
+         "sao_tavr.dat is open in another program, which lets no other program write it; close that program and "
+         "start again.",
          {"sao_complete.txt", "sao_tavr.dat"}},
         {"not open, but read-only", ~DWORD{0}, "Cannot write sao_tavr.dat: File access denied.",
          {"sao_complete.txt", "sao_tavr.dat"}},
