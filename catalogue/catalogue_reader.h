@@ -29,6 +29,11 @@ enum class certainty {
     // folder's files once another file there has told the format.
     by_name,
     fallback,  // a text file of no other format: the layout of the run's kind
+    // A description beside it names it, but as a file without stars (an
+    // index, notes): above the fallback, so that alone it is refused in
+    // words that say what it lacks; in a folder it tells the format only
+    // where no other file does, so that the folder's own format wins.
+    described_without_stars,
     // A text table whose header row names its columns, a right ascension
     // and a declination among them: above the layouts' fallback only, so
     // that no file that a description or its own bytes tell changes.

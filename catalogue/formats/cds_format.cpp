@@ -103,7 +103,10 @@ public:
         cds_readme readme;
         std::string readme_name;
         if (!readme_beside(probe.name, readme, readme_name)) return certainty::none;
-        return description_of(readme, probe.name) >= 0 ? certainty::described : certainty::none;
+        const int d = description_of(readme, probe.name);
+        if (d < 0) return certainty::none;
+        return has_star_roles(readme.descriptions[static_cast<std::size_t>(d)]) ? certainty::described
+                                                                                : certainty::described_without_stars;
     }
 
     // The star files among a folder's described files: the files without a

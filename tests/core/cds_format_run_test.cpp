@@ -151,18 +151,21 @@ TEST_F(CdsFormatRun, FilesOfOtherFormatsStayWithThem) {
     EXPECT_EQ(read_file("sao_tavr.dat"), database);
     EXPECT_EQ(with.events, without.events);
 
-    // Tycho-2's parts, beside a ReadMe that describes them, are Tycho-2's.
+    // Tycho-2's parts and supplements, beside the ReadMe that describes
+    // them and their index, are Tycho-2's: the index, first by name, tells
+    // no format.
     std::filesystem::create_directory("I259");
     write_file("I259/tyc2.dat.00", testing::tycho2_main_line({}) + "\n");
+    write_file("I259/suppl_1.dat", testing::tycho2_supplement_line({}) + "\n");
+    write_file("I259/index.dat", "      1|     1|  0.00|  1.00|  0.00|  1.00\n");
     testing::recording_front_end tycho;
     ASSERT_EQ(run(tycho, {"I259"}).ending, run_ending::completed);
     const std::string tycho_database = read_file("sao_tavr.dat");
-    write_file("I259/ReadMe", readme("I/259     The Tycho-2 Catalogue",
-                                     description("tyc2.dat", "  16- 27  F12.8 deg     RAdeg     Epoch=J2000.0\n"
-                                                             "  29- 40  F12.8 deg     DEdeg     Epoch=J2000.0\n"
-                                                             " 124-129  F6.3  mag     VTmag     ? VT magnitude\n")));
+    ASSERT_EQ(records_of(tycho_database).size(), 2u);
+    write_file("I259/ReadMe", testing::tycho2_readme());
     testing::recording_front_end tycho_described;
-    ASSERT_EQ(run(tycho_described, {"I259"}).ending, run_ending::completed);
+    ASSERT_EQ(run(tycho_described, {"I259"}).ending, run_ending::completed)
+        << (tycho_described.messages.empty() ? "" : tycho_described.messages[0].text);
     EXPECT_EQ(read_file("sao_tavr.dat"), tycho_database);
     EXPECT_EQ(tycho_described.events, tycho.events);
 }
