@@ -321,11 +321,6 @@ bool matches(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
-std::string_view without_gz(std::string_view name) {
-    if (name.size() > 3 && equal_ci(name.substr(name.size() - 3), ".gz")) name.remove_suffix(3);
-    return name;
-}
-
 // "tyc2.dat.07" is part 7 of "tyc2.dat".
 bool numbered_part(std::string_view described, std::string_view name) {
     if (name.size() <= described.size() + 1 || !equal_ci(name.substr(0, described.size()), described)) return false;
@@ -340,6 +335,11 @@ char cds_column::format_letter() const {
     for (char c : format)
         if (!is_digit(c)) return c;
     return 0;
+}
+
+std::string_view without_gz(std::string_view name) {
+    if (name.size() > 3 && equal_ci(name.substr(name.size() - 3), ".gz")) name.remove_suffix(3);
+    return name;
 }
 
 bool cds_column::single_number() const { return !format.empty() && !is_digit(format[0]); }

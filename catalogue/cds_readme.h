@@ -60,6 +60,9 @@ bool is_layout_catalogue(const cds_readme& r);
 // parts ("tyc2.dat" for "tyc2.dat.00"). Letter case does not count.
 const cds_file_description* describe_file(const cds_readme& r, std::string_view base_name);
 
+// A data file's name without its ".gz" (in any letter case).
+std::string_view without_gz(std::string_view name);
+
 // Whether a description holds a position and a magnitude role (to tell, in
 // a folder holding several files, which ones are star files).
 bool has_star_roles(const cds_file_description& d);

@@ -4,6 +4,7 @@
 // stay with their layouts, and files that another format knows by their own
 // bytes stay with it.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -138,6 +139,22 @@ public:
             failure = {0, folder_of(names.front()),
                        "The folder holds more than one catalogue of stars: " + list + ". Name the file to convert."};
             return false;
+        }
+        // The data centre offers each file plain and compressed: both in one
+        // folder would give every star twice.
+        std::vector<std::string> plain;
+        for (const std::string& n : stars) {
+            std::string p(without_gz(base_name(n)));
+            for (char& c : p) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const auto twin = std::find(plain.begin(), plain.end(), p);
+            if (twin != plain.end()) {
+                failure = {0, folder_of(names.front()),
+                           "The folder holds the same file plain and compressed: " +
+                               base_name(stars[static_cast<std::size_t>(twin - plain.begin())]) + ", " + base_name(n) +
+                               ". Name the one to convert, or remove the other."};
+                return false;
+            }
+            plain.push_back(std::move(p));
         }
         names = std::move(stars);
         return true;

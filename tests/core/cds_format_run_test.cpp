@@ -186,6 +186,8 @@ TEST_F(CdsFormatRun, RefusalsSayWhatIsMissingAndKeepTheDatabase) {
     const refusal cases[] = {
         {"two star files in one folder", description("hip_main.dat", star_rows) + description("h_dm_com.dat", star_rows),
          {"hip_main.dat", "h_dm_com.dat"}, "two", "h_dm_com.dat, hip_main.dat", "Error reading file: two"},
+        {"a file plain and compressed", description("hip_main.dat", star_rows), {"hip_main.dat", "hip_main.dat.gz"},
+         "twice", "hip_main.dat, hip_main.dat.gz", "Error reading file: twice"},
         {"no epoch", description("stars.dat", no_epoch), {"stars.dat"}, "no_epoch", "--position-epoch",
          "Error reading file: " + join_path("no_epoch", "stars.dat")},
         {"no magnitude", description("stars.dat", no_magnitude), {"stars.dat"}, "no_magnitude", "magnitude",
