@@ -23,9 +23,16 @@ namespace {
 // one.
 constexpr std::size_t largest_readme = std::size_t{8} << 20;
 
-// The ReadMe in a data file's folder, parsed; false when there is none that
-// can be read as one.
-bool readme_beside(const std::string& data_file, cds_readme& readme, std::string& readme_name) {
+// A ReadMe as it lies beside its data files.
+struct readme_file {
+    std::string name;  // as opened
+    std::string text;
+    cds_readme parsed;
+};
+
+// The ReadMe in a data file's folder; false when there is none that can be
+// read as one.
+bool readme_beside(const std::string& data_file, readme_file& readme) {
     const std::string folder = folder_of(data_file);
     for (const char* name : {"ReadMe", "README", "readme"}) {
         const std::string candidate = join_path(folder, name);
@@ -34,7 +41,8 @@ bool readme_beside(const std::string& data_file, cds_readme& readme, std::string
         catalogue_source source;
         if (source.open(candidate, false) != 0) return false;
         // Read as it comes: a folder's every file looks at its ReadMe.
-        std::string text;
+        std::string& text = readme.text;
+        text.clear();
         for (;;) {
             constexpr std::size_t piece = 64 * 1024;
             const std::size_t had = text.size();
@@ -45,8 +53,8 @@ bool readme_beside(const std::string& data_file, cds_readme& readme, std::string
             if (t.count < piece) break;
         }
         std::string parse_error;
-        if (!parse_cds_readme(text, readme, parse_error)) return false;
-        readme_name = candidate;
+        if (!parse_cds_readme(text, readme.parsed, parse_error)) return false;
+        readme.name = candidate;
         return true;
     }
     return false;
@@ -101,13 +109,13 @@ public:
 
     certainty recognises(const file_probe& probe) const override {
         if (probe.standard_input) return certainty::none;
-        cds_readme readme;
-        std::string readme_name;
-        if (!readme_beside(probe.name, readme, readme_name)) return certainty::none;
-        const int d = description_of(readme, probe.name);
+        readme_file readme;
+        if (!readme_beside(probe.name, readme)) return certainty::none;
+        const int d = description_of(readme.parsed, probe.name);
         if (d < 0) return certainty::none;
-        return has_star_roles(readme.descriptions[static_cast<std::size_t>(d)]) ? certainty::described
-                                                                                : certainty::described_without_stars;
+        return has_star_roles(readme.parsed.descriptions[static_cast<std::size_t>(d)])
+                   ? certainty::described
+                   : certainty::described_without_stars;
     }
 
     // The star files among a folder's described files: the files without a
@@ -115,9 +123,9 @@ public:
     // ReadMe may describe several star files (the Hipparcos catalogue and
     // Tycho-1): the user names one.
     bool choose_files(std::vector<std::string>& names, reading_failure& failure) const override {
-        cds_readme readme;
-        std::string readme_name;
-        if (names.empty() || !readme_beside(names.front(), readme, readme_name)) return true;
+        readme_file beside;
+        if (names.empty() || !readme_beside(names.front(), beside)) return true;
+        const cds_readme& readme = beside.parsed;
         std::vector<std::string> stars;
         std::string list;
         int first = -1;
@@ -169,29 +177,44 @@ public:
                        "A catalogue described by a ReadMe cannot be read from standard input."};
             return false;
         }
-        cds_readme readme;
-        std::string readme_name;
-        if (!readme_beside(first->name, readme, readme_name)) {
+        readme_file readme;
+        if (!readme_beside(first->name, readme)) {
             failure = {0, first->name, "No ReadMe in the data centre's standard lies beside " + first->name + "."};
             return false;
         }
-        const int description = description_of(readme, first->name);
+        const int description = description_of(readme.parsed, first->name);
         if (description < 0) {
-            failure = {0, first->name, readme_name + " does not describe " + base_name(first->name) + "."};
+            failure = {0, first->name, readme.name + " does not describe " + base_name(first->name) + "."};
             return false;
         }
-        // Every file of the catalogue is read by the first one's columns.
+        // Every file of the catalogue is read by the first one's columns: it
+        // must be described as that one is, by the same ReadMe, in whatever
+        // folder it lies.
+        readme_file other;
+        const readme_file* described_by = &readme;
         for (const catalogue_file& f : input.files) {
-            if (f.format != this || folder_of(f.name) != folder_of(first->name)) continue;
-            if (description_of(readme, f.name) != description) {
+            if (f.format != this) continue;
+            if (folder_of(f.name) != folder_of(described_by->name)) {
+                described_by = &other;
+                if (!readme_beside(f.name, other)) {
+                    failure = {0, f.name, "No ReadMe in the data centre's standard lies beside " + f.name + "."};
+                    return false;
+                }
+                if (other.text != readme.text) {
+                    failure = {0, f.name, f.name + " is described by " + other.name + ", " + first->name + " by " +
+                                              readme.name + ": convert one catalogue at a time."};
+                    return false;
+                }
+            }
+            if (description_of(described_by->parsed, f.name) != description) {
                 failure = {0, f.name, f.name + " is not described as " + first->name + " is."};
                 return false;
             }
         }
         std::string error;
         std::optional<cds_layout> layout =
-            make_cds_layout(readme, readme.descriptions[static_cast<std::size_t>(description)], options.position_epoch,
-                            error);
+            make_cds_layout(readme.parsed, readme.parsed.descriptions[static_cast<std::size_t>(description)],
+                            options.position_epoch, error);
         if (!layout) {
             failure = {0, first->name, error};
             return false;

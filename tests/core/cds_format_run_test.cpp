@@ -127,6 +127,34 @@ TEST_F(CdsFormatRun, WithoutAnIdentifierAStarsNumberIsItsPlace) {
     EXPECT_EQ(records_of(read_file("sao_tavr.dat")), expected);
 }
 
+TEST_F(CdsFormatRun, FilesOfSeveralFoldersAreOneCatalogueUnderOneReadMeOnly) {
+    // Two copies of one ReadMe describe their files alike; another ReadMe,
+    // whose file has no HIP column, describes its file otherwise.
+    const std::string one_readme = readme("J/4     Stars in two folders", description("stars.dat", star_rows));
+    std::string other_rows = star_rows;
+    other_rows.replace(0, other_rows.find('\n') + 1, "");
+    for (const char* folder : {"A", "B", "C"}) std::filesystem::create_directory(folder);
+    write_file("A/ReadMe", one_readme);
+    write_file("B/ReadMe", one_readme);
+    write_file("C/ReadMe", readme("J/5     Stars numbered by place", description("stars.dat", other_rows)));
+    const std::string stars = lines_of({star("7", "10.0", "10.0", "5.00", "0.5", "G2V")});
+    for (const char* folder : {"A", "B", "C"}) write_file(join_path(folder, "stars.dat"), stars);
+
+    testing::recording_front_end copies;
+    const run_result both = run(copies, {join_path("A", "stars.dat"), join_path("B", "stars.dat")});
+    ASSERT_EQ(both.ending, run_ending::completed);
+    EXPECT_EQ(records_of(read_file("sao_tavr.dat")), (std::vector<record_seen>{{7, 50, 0x42}, {7, 50, 0x42}}));
+
+    testing::recording_front_end differ;
+    const std::string c = join_path("C", "stars.dat");
+    EXPECT_EQ(run(differ, {join_path("A", "stars.dat"), c}).ending, run_ending::load_failed);
+    ASSERT_EQ(differ.messages.size(), 1u);
+    EXPECT_EQ(differ.messages[0].text, c + " is described by " + join_path("C", "ReadMe") + ", " +
+                                           join_path("A", "stars.dat") + " by " + join_path("A", "ReadMe") +
+                                           ": convert one catalogue at a time.");
+    EXPECT_EQ(differ.caption, "Error reading file: " + c);
+}
+
 TEST_F(CdsFormatRun, FilesOfOtherFormatsStayWithThem) {
     // The SAO catalogue's own file, with the data centre's ReadMe beside it,
     // is read in its layout, whatever the ReadMe describes.
