@@ -121,9 +121,11 @@ roles find_roles(const cds_file_description& d) {
     r.colour = numeric_labelled(d, "B-V");
     const cds_column* type = labelled(d, "SpType");
     if (type != nullptr && type->format_letter() == 'A') r.spectral_type = type;
+    // An identifier that the ReadMe lets be blank is a cross-reference
+    // (Tycho-1's "? Hipparcos number"), not the catalogue's own number.
     for (const cds_column& c : d.columns) {
         if ((c.label == "HIP" || c.label == "HR" || c.label == "SAO" || c.label == "HD") && c.single_number() &&
-            c.format_letter() == 'I') {
+            c.format_letter() == 'I' && !c.optional) {
             r.number = &c;
             break;
         }
@@ -551,7 +553,7 @@ bool read_motion(record_reader& r, const cds_field& f, const cds_motion_unit& un
 }
 
 bool read_record(std::string_view line, const cds_layout& l, std::int32_t running_number, double epoch,
-                 star_line_reading& out) {
+                 star_line_reading& out, cds_record_facts& facts) {
     record_reader r(line, out);
     catalogue_star& star = out.star;
 
@@ -559,6 +561,7 @@ bool read_record(std::string_view line, const cds_layout& l, std::int32_t runnin
     if (!read_ra(r, l, ra) || !read_dec(r, l, dec)) return false;
 
     star.catalogue_number = running_number;
+    facts.numbered_by_place = true;
     if (l.number.present() && field_text(line, l.number.field).find_first_not_of(' ') != std::string_view::npos) {
         // A blank identifier leaves the running number.
         number_read v;
@@ -568,6 +571,7 @@ bool read_record(std::string_view line, const cds_layout& l, std::int32_t runnin
         if (g == got::value) {
             const auto n = static_cast<std::int32_t>(v.n.digits);
             star.catalogue_number = v.n.negative ? -n : n;
+            facts.numbered_by_place = false;
         }
     }
 
@@ -627,15 +631,22 @@ bool read_record(std::string_view line, const cds_layout& l, std::int32_t runnin
 }  // namespace
 
 star_line_reading read_cds_record(std::string_view line, const cds_layout& layout, std::int32_t running_number,
-                                  double epoch) {
+                                  double epoch, cds_record_facts& facts) {
     star_line_reading out;
     out.star.catalogue_number = running_number;
     out.star.class_code = no_colour_class;
     // There is no diagnostic of an unknown letter, so an arithmetic error
     // comes where a layout's would after it.
     out.fault_after_class = true;
-    if (!read_record(line, layout, running_number, epoch, out)) reject_reading(out);
+    facts = {};
+    if (!read_record(line, layout, running_number, epoch, out, facts)) reject_reading(out);
     return out;
+}
+
+star_line_reading read_cds_record(std::string_view line, const cds_layout& layout, std::int32_t running_number,
+                                  double epoch) {
+    cds_record_facts facts;
+    return read_cds_record(line, layout, running_number, epoch, facts);
 }
 
 }  // namespace tavirconv

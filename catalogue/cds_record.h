@@ -61,7 +61,9 @@ struct cds_layout {
     cds_field magnitude, bt_magnitude;
     cds_field colour;         // B-V
     cds_field spectral_type;  // SpType
-    cds_field number;         // the first integer identifier column, if any
+    // The first integer identifier column that the ReadMe does not let be
+    // blank, if any.
+    cds_field number;
 
     // Where the fields' names live: the layout's copies share it.
     std::shared_ptr<const std::deque<std::string>> names;
@@ -76,12 +78,20 @@ struct cds_layout {
 std::optional<cds_layout> make_cds_layout(const cds_readme& r, const cds_file_description& d,
                                           std::optional<double> position_epoch, std::string& error);
 
+// What reading a record tells besides its star.
+struct cds_record_facts {
+    // Its number is the running number: the file has no identifier column,
+    // or the record leaves it blank.
+    bool numbered_by_place = false;
+};
+
 // Reads one record (a line, without its line break). `running_number` is
-// the record's number within the file, from 1, the catalogue number when
-// the file has no integer identifier column (or the record leaves it
-// blank). Carries the position to `epoch`. A rejected record has
-// magnitude_tenths 999 and failed_field pointing at the layout's field.
-// Allocates nothing.
+// the record's running number, the catalogue number when the file has no
+// identifier column or the record leaves it blank. Carries the position to
+// `epoch`. A rejected record has magnitude_tenths 999 and failed_field
+// pointing at the layout's field. Allocates nothing.
+star_line_reading read_cds_record(std::string_view line, const cds_layout& layout, std::int32_t running_number,
+                                  double epoch, cds_record_facts& facts);
 star_line_reading read_cds_record(std::string_view line, const cds_layout& layout, std::int32_t running_number,
                                   double epoch);
 

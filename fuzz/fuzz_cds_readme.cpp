@@ -14,9 +14,9 @@
 // must keep its contract: a rejected record has magnitude 999, no
 // arithmetic error, and names one of the layout's own fields; an accepted
 // one has a magnitude a field within +-100 can give (118 by Tycho-2's rule),
-// a class byte of a class letter or none, the running number unless the
-// file has an identifier column, no diagnostic, and a finite position
-// unless an arithmetic error is reported.
+// a class byte of a class letter or none, the running number wherever it
+// says so (always where the file has no identifier column), no diagnostic,
+// and a finite position unless an arithmetic error is reported.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -47,16 +47,18 @@ void check_record(std::string_view rest, const cds_layout& l, std::int32_t numbe
     std::memcpy(own.get(), rest.data(), rest.size());
     const std::string_view line(own.get(), rest.size());
 
-    const star_line_reading r = read_cds_record(line, l, number, epoch);
+    cds_record_facts facts;
+    const star_line_reading r = read_cds_record(line, l, number, epoch, facts);
     FUZZ_CHECK(same_reading(r, read_cds_record(line, l, number, epoch)));
     FUZZ_CHECK(!r.spectral.letter_unknown);
-    if (!l.number.present()) FUZZ_CHECK(r.star.catalogue_number == number);
     if (r.failed_field != nullptr) {
         FUZZ_CHECK(field_of(l, r.failed_field));
         FUZZ_CHECK(r.star.magnitude_tenths == conversion_failed);
         FUZZ_CHECK(r.fault == fp_fault::none);
         return;
     }
+    if (!l.number.present()) FUZZ_CHECK(facts.numbered_by_place);
+    if (facts.numbered_by_place) FUZZ_CHECK(r.star.catalogue_number == number);
     FUZZ_CHECK(r.star.magnitude_tenths >= -1180 && r.star.magnitude_tenths <= 1180);
     FUZZ_CHECK(r.star.class_code == 0xFF || (r.star.class_code >> 4) <= 0x0C);
     if (r.fault == fp_fault::none) FUZZ_CHECK(std::isfinite(r.star.ra) && std::isfinite(r.star.dec));

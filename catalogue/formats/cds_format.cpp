@@ -81,11 +81,14 @@ class cds_reader final : public record_reader {
 public:
     explicit cds_reader(cds_layout layout) : layout_(std::move(layout)) {}
 
-    // A file with an identifier column numbers its stars by it; a record
-    // that leaves it blank gets 0. Without one, a star's number is its
-    // record's place.
+    // A file with an identifier column numbers its stars by it, and a record
+    // that leaves it blank by its place among the catalogue's records; a
+    // file without one numbers every star by its place.
     record_reading read(std::string_view record, std::int32_t number, double epoch) const override {
-        return {read_cds_record(record, layout_, layout_.number.present() ? 0 : number, epoch)};
+        cds_record_facts facts;
+        record_reading r{read_cds_record(record, layout_, number, epoch, facts)};
+        r.numbered_by_place = facts.numbered_by_place && layout_.number.present();
+        return r;
     }
     bool numbers_by_place() const override { return !layout_.number.present(); }
     std::vector<std::string> closing_notes(std::int64_t) const override {

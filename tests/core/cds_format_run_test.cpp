@@ -110,21 +110,39 @@ TEST_F(CdsFormatRun, AFolderAsShippedAndItsDataFileNamedAloneGiveOneDatabase) {
     EXPECT_EQ(read_file("sao_tavr.dat"), database);
 }
 
-TEST_F(CdsFormatRun, WithoutAnIdentifierAStarsNumberIsItsPlace) {
-    std::string rows = star_rows;
-    rows.replace(0, rows.find('\n') + 1, "");  // no HIP column
+TEST_F(CdsFormatRun, AStarsNumberIsItsIdentifierElseItsPlace) {
+    const std::string identifier = star_rows.substr(0, star_rows.find('\n') + 1);
+    const std::string without = star_rows.substr(identifier.size());
+    const struct {
+        const char* name;
+        std::string rows;
+        bool by_identifier;
+    } cases[] = {
+        {"no identifier column", without, false},
+        {"a cross-reference the ReadMe lets be blank",
+         "   1-  6  I6    ---     HIP       ? Hipparcos number, where there is one\n" + without, false},
+        {"an identifier, left blank by some records", star_rows, true},
+    };
+    // Bright and faint stars in turn, over several chunks; every seventh
+    // record without its identifier.
+    const auto has_identifier = [](std::uint32_t n) { return n % 7 != 0; };
     std::vector<std::string> stars;
-    for (int i = 0; i < 60; ++i) stars.push_back(star("", "10.0", "10.0", i % 2 ? "4.00" : "8.00", "0.5", "G2V"));
-    write_file("ReadMe", readme("J/1     Stars numbered by place", description("stars.dat", rows)));
+    for (std::uint32_t n = 1; n <= 60; ++n)
+        stars.push_back(star(has_identifier(n) ? std::to_string(1000 + n).c_str() : "", "10.0", "10.0",
+                             n % 2 ? "8.00" : "4.00", "0.5", "G2V"));
     write_file("stars.dat", lines_of(stars));
-
-    testing::recording_front_end ops;
-    ASSERT_EQ(run(ops, {"stars.dat"}).ending, run_ending::completed);
-    std::vector<record_seen> expected;
-    for (int bright = 1; bright >= 0; --bright)
-        for (std::uint32_t n = 1; n <= 60; ++n)
-            if ((n % 2 == 0) == (bright == 1)) expected.push_back({n, bright ? 40 : 80, 0x42});
-    EXPECT_EQ(records_of(read_file("sao_tavr.dat")), expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("ReadMe", readme("J/1     Stars numbered by identifier or place", description("stars.dat", c.rows)));
+        testing::recording_front_end ops;
+        ASSERT_EQ(run(ops, {"stars.dat"}).ending, run_ending::completed);
+        std::vector<record_seen> expected;
+        for (int bright = 1; bright >= 0; --bright)
+            for (std::uint32_t n = 1; n <= 60; ++n)
+                if ((n % 2 == 0) == (bright == 1))
+                    expected.push_back({c.by_identifier && has_identifier(n) ? 1000 + n : n, bright ? 40 : 80, 0x42});
+        EXPECT_EQ(records_of(read_file("sao_tavr.dat")), expected);
+    }
 }
 
 TEST_F(CdsFormatRun, FilesOfSeveralFoldersAreOneCatalogueUnderOneReadMeOnly) {

@@ -327,6 +327,52 @@ TEST(CdsLayout, RefusesAFileWithoutAPositionOrAMagnitudeSayingWhichIsMissing) {
     }
 }
 
+TEST(CdsLayout, TheNumberIsTheFirstIntegerIdentifierTheReadMeDoesNotLetBeBlank) {
+    const row hip{54, 59, "I6", "---", "HIP", "Identifier (HIP number)"};
+    const row hip_reference{54, 59, "I6", "---", "HIP", "? Hipparcos HIP number"};
+    const row hd_reference{61, 66, "I6", "---", "HD", "[1/359083]? HD number"};
+    const row hr{61, 64, "I4", "---", "HR", "[1/9110]+ Harvard Revised Number"};
+    const row sao_real{61, 66, "F6.0", "---", "SAO", "SAO number"};
+    const struct {
+        const char* name;
+        std::vector<row> identifiers;
+        const char* number;  // the label read, or none
+    } cases[] = {
+        {"an identifier", {hip, hd_reference}, "HIP"},
+        {"cross-references only, as Tycho-1's", {hip_reference, hd_reference}, nullptr},
+        {"a cross-reference before the identifier", {hip_reference, hr}, "HR"},
+        {"a number that is no integer", {sao_real}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<row> rows = {ra_degrees, dec_degrees, v_magnitude};
+        rows.insert(rows.end(), c.identifiers.begin(), c.identifiers.end());
+        const cds_layout l = layout_of(parsed(readme("J/X/3", "s.dat", rows)));
+        if (c.number == nullptr) {
+            EXPECT_FALSE(l.number.present());
+        } else {
+            ASSERT_TRUE(l.number.present());
+            EXPECT_STREQ(l.number.field.name, c.number);
+        }
+    }
+
+    // A record that leaves the identifier blank has its running number.
+    const cds_layout l = layout_of(parsed(readme("J/X/3", "s.dat", {ra_degrees, dec_degrees, v_magnitude, hip})));
+    const struct {
+        const char* hip;
+        std::int32_t number;
+        bool by_place;
+    } records[] = {{"87937", 87937, false}, {"", 12, true}};
+    for (const auto& r : records) {
+        cds_record_facts facts;
+        const std::string line = simple_line("10.000000", "20.000000", "", "", "5.00") + record(14, {{2, 7, r.hip}});
+        const star_line_reading reading = read_cds_record(line, l, 12, 2000, facts);
+        ASSERT_EQ(reading.failed_field, nullptr) << r.hip;
+        EXPECT_EQ(reading.star.catalogue_number, r.number) << r.hip;
+        EXPECT_EQ(facts.numbered_by_place, r.by_place) << r.hip;
+    }
+}
+
 TEST(CdsLayout, PositionEpochFromTheReadMesWordsItsNotesAndTheJ2000Labels) {
     const auto with = [](std::string ra_explanation, std::string dec_explanation) {
         return std::vector<row>{{1, 10, "F10.6", "deg", "RAdeg", ra_explanation},
