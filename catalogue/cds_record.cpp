@@ -47,9 +47,12 @@ struct roles {
     angle_role ra, dec;
     const cds_column* pm_ra = nullptr;
     const cds_column* pm_dec = nullptr;
-    const cds_column* magnitude = nullptr;
+    const cds_column* v_magnitude = nullptr;
+    const cds_column* vt_magnitude = nullptr;
     const cds_column* bt_magnitude = nullptr;
-    bool tycho_magnitudes = false;
+    const cds_column* hp_magnitude = nullptr;
+    // The first of them that the file has.
+    const cds_column* magnitude = nullptr;
     const cds_column* colour = nullptr;
     const cds_column* spectral_type = nullptr;
     const cds_column* number = nullptr;
@@ -111,13 +114,11 @@ roles find_roles(const cds_file_description& d) {
     r.dec = find_dec(d);
     r.pm_ra = numeric_labelled(d, "pmRA");
     r.pm_dec = numeric_labelled(d, "pmDE");
-    if ((r.magnitude = numeric_labelled(d, "Vmag"))) {
-    } else if ((r.magnitude = numeric_labelled(d, "VTmag"))) {
-        r.tycho_magnitudes = true;
-        r.bt_magnitude = numeric_labelled(d, "BTmag");
-    } else {
-        r.magnitude = numeric_labelled(d, "Hpmag");
-    }
+    r.v_magnitude = numeric_labelled(d, "Vmag");
+    if ((r.vt_magnitude = numeric_labelled(d, "VTmag"))) r.bt_magnitude = numeric_labelled(d, "BTmag");
+    r.hp_magnitude = numeric_labelled(d, "Hpmag");
+    for (const cds_column* m : {r.v_magnitude, r.vt_magnitude, r.hp_magnitude})
+        if (r.magnitude == nullptr) r.magnitude = m;
     r.colour = numeric_labelled(d, "B-V");
     const cds_column* type = labelled(d, "SpType");
     if (type != nullptr && type->format_letter() == 'A') r.spectral_type = type;
@@ -319,9 +320,10 @@ std::optional<cds_layout> make_cds_layout(const cds_readme& r, const cds_file_de
     layout.dec_seconds = b.field(found.dec.seconds);
     layout.pm_ra = b.field(found.pm_ra);
     layout.pm_dec = b.field(found.pm_dec);
-    layout.tycho_magnitudes = found.tycho_magnitudes;
-    layout.magnitude = b.field(found.magnitude);
+    layout.v_magnitude = b.field(found.v_magnitude);
+    layout.vt_magnitude = b.field(found.vt_magnitude);
     layout.bt_magnitude = b.field(found.bt_magnitude);
+    layout.hp_magnitude = b.field(found.hp_magnitude);
     layout.colour = b.field(found.colour);
     layout.spectral_type = b.field(found.spectral_type);
     layout.number = b.field(found.number);
@@ -552,6 +554,56 @@ bool read_motion(record_reader& r, const cds_field& f, const cds_motion_unit& un
     return true;
 }
 
+// The magnitude, from the first of the layout's magnitudes that the
+// record gives, and the class Tycho-2's rule gives where it is taken; a
+// record that gives none is rejected by the first one's label.
+bool read_magnitude(record_reader& r, const cds_layout& l, std::int32_t& tenths, std::uint8_t& magnitude_class,
+                    bool& later) {
+    const cds_field* first = nullptr;
+    number_read v;
+    bool given = false;
+    if (l.v_magnitude.present()) {
+        if (!r.optional(l.v_magnitude, -largest_magnitude, largest_magnitude, v, given)) return false;
+        if (given) {
+            tenths = static_cast<std::int32_t>(in_units(v, 1));
+            return true;
+        }
+        first = &l.v_magnitude;
+    }
+    if (l.vt_magnitude.present()) {
+        number_read b;
+        bool bt_given = false;
+        if (!r.optional(l.vt_magnitude, -largest_magnitude, largest_magnitude, v, given) ||
+            !r.optional(l.bt_magnitude, -largest_magnitude, largest_magnitude, b, bt_given))
+            return false;
+        if (given || bt_given) {
+            // In thousandths, exactly:
+            //   V x 10 = (VT - 0.090 (BT - VT)) x 10 = (100 VT - 9 (BT - VT)) / 10000
+            //   B - V = 0.850 (BT - VT), in hundred-thousandths 85 (BT - VT).
+            const std::int64_t vt = given ? in_units(v, 3) : 0, bt = bt_given ? in_units(b, 3) : 0;
+            if (given && bt_given) {
+                tenths = static_cast<std::int32_t>(divide_rounding_half_even(100 * vt - 9 * (bt - vt), 10000));
+                magnitude_class = colour_class(85 * (bt - vt));
+            } else {
+                tenths = static_cast<std::int32_t>(divide_rounding_half_even(given ? vt : bt, 100));
+            }
+            later = first != nullptr;
+            return true;
+        }
+        if (first == nullptr) first = &l.vt_magnitude;
+    }
+    if (l.hp_magnitude.present()) {
+        if (!r.optional(l.hp_magnitude, -largest_magnitude, largest_magnitude, v, given)) return false;
+        if (given) {
+            tenths = static_cast<std::int32_t>(in_units(v, 1));
+            later = first != nullptr;
+            return true;
+        }
+        if (first == nullptr) first = &l.hp_magnitude;
+    }
+    return r.fail(*first);
+}
+
 bool read_record(std::string_view line, const cds_layout& l, std::int32_t running_number, double epoch,
                  star_line_reading& out, cds_record_facts& facts) {
     record_reader r(line, out);
@@ -578,30 +630,8 @@ bool read_record(std::string_view line, const cds_layout& l, std::int32_t runnin
     double pm_ra = 0, pm_dec = 0;
     if (!read_motion(r, l.pm_ra, l.pm_ra_unit, pm_ra) || !read_motion(r, l.pm_dec, l.pm_dec_unit, pm_dec)) return false;
 
-    // The magnitude, and the class Tycho-2's rule gives where it applies.
     std::uint8_t magnitude_class = no_colour_class;
-    number_read v;
-    if (!l.tycho_magnitudes) {
-        if (!r.required(l.magnitude, -largest_magnitude, largest_magnitude, v)) return false;
-        star.magnitude_tenths = static_cast<std::int32_t>(in_units(v, 1));
-    } else {
-        number_read b;
-        bool vt_given = false, bt_given = false;
-        if (!r.optional(l.magnitude, -largest_magnitude, largest_magnitude, v, vt_given) ||
-            !r.optional(l.bt_magnitude, -largest_magnitude, largest_magnitude, b, bt_given))
-            return false;
-        if (!vt_given && !bt_given) return r.fail(l.magnitude);
-        // In thousandths, exactly:
-        //   V x 10 = (VT - 0.090 (BT - VT)) x 10 = (100 VT - 9 (BT - VT)) / 10000
-        //   B - V = 0.850 (BT - VT), in hundred-thousandths 85 (BT - VT).
-        const std::int64_t vt = vt_given ? in_units(v, 3) : 0, bt = bt_given ? in_units(b, 3) : 0;
-        if (vt_given && bt_given) {
-            star.magnitude_tenths = static_cast<std::int32_t>(divide_rounding_half_even(100 * vt - 9 * (bt - vt), 10000));
-            magnitude_class = colour_class(85 * (bt - vt));
-        } else {
-            star.magnitude_tenths = static_cast<std::int32_t>(divide_rounding_half_even(vt_given ? vt : bt, 100));
-        }
-    }
+    if (!read_magnitude(r, l, star.magnitude_tenths, magnitude_class, facts.later_magnitude)) return false;
 
     // The class: from the spectral type, else from B - V, else as Tycho-2's
     // magnitudes give it, else that of a blank type.

@@ -38,9 +38,8 @@ struct cds_motion_unit {
 enum class cds_epoch_origin : std::uint8_t { readme_words, label, option };
 
 struct cds_layout {
-    // Which magnitude is used ("Vmag", "VTmag", "Hpmag"), for the run's
-    // closing summary; with VTmag, BTmag too where the file has it
-    // (Tycho-2's rule).
+    // The label of the first magnitude of the file ("Vmag", "VTmag",
+    // "Hpmag"), by which a record that gives none is rejected.
     std::string magnitude_label;
     double position_epoch = 0;  // Julian year of the positions
     cds_epoch_origin epoch_origin = cds_epoch_origin::readme_words;
@@ -57,8 +56,11 @@ struct cds_layout {
     cds_field pm_ra, pm_dec;  // either may be absent: no motion that way
     cds_motion_unit pm_ra_unit, pm_dec_unit;
 
-    bool tycho_magnitudes = false;  // magnitude is VTmag, and bt_magnitude BTmag if present
-    cds_field magnitude, bt_magnitude;
+    // The magnitudes in the order they are taken, each where the record
+    // gives none of those before it: Vmag; VTmag with BTmag by Tycho-2's
+    // rule (either alone where the other is blank); Hpmag. A column the
+    // file lacks has no field; BTmag is taken only with VTmag.
+    cds_field v_magnitude, vt_magnitude, bt_magnitude, hp_magnitude;
     cds_field colour;         // B-V
     cds_field spectral_type;  // SpType
     // The first integer identifier column that the ReadMe does not let be
@@ -83,6 +85,8 @@ struct cds_record_facts {
     // Its number is the running number: the file has no identifier column,
     // or the record leaves it blank.
     bool numbered_by_place = false;
+    // Its magnitude is not the file's first one, which it leaves blank.
+    bool later_magnitude = false;
 };
 
 // Reads one record (a line, without its line break). `running_number` is

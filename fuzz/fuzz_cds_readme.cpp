@@ -36,7 +36,8 @@ bool plain_name(const std::string& name) { return name.find_first_of("*?") == st
 
 bool field_of(const cds_layout& l, const column_field* f) {
     for (const cds_field* c : {&l.ra, &l.ra_minutes, &l.ra_seconds, &l.dec_sign, &l.dec, &l.dec_minutes,
-                               &l.dec_seconds, &l.pm_ra, &l.pm_dec, &l.magnitude, &l.bt_magnitude, &l.colour,
+                               &l.dec_seconds, &l.pm_ra, &l.pm_dec, &l.v_magnitude, &l.vt_magnitude, &l.bt_magnitude,
+                               &l.hp_magnitude, &l.colour,
                                &l.spectral_type, &l.number})
         if (f == &c->field && c->present()) return true;
     return false;
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         FUZZ_CHECK(has_star_roles(d));
-        FUZZ_CHECK(layout->ra.present() && layout->dec.present() && layout->magnitude.present());
+        FUZZ_CHECK(layout->ra.present() && layout->dec.present() &&
+                   (layout->v_magnitude.present() || layout->vt_magnitude.present() || layout->hp_magnitude.present()));
         FUZZ_CHECK(!layout->magnitude_label.empty());
         FUZZ_CHECK(std::isfinite(layout->position_epoch));
         std::string_view lines = records;

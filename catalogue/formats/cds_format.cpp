@@ -84,17 +84,32 @@ public:
     // A file with an identifier column numbers its stars by it, and a record
     // that leaves it blank by its place among the catalogue's records; a
     // file without one numbers every star by its place.
+    // A star whose magnitude is not the file's first is noted.
     record_reading read(std::string_view record, std::int32_t number, double epoch) const override {
         cds_record_facts facts;
         record_reading r{read_cds_record(record, layout_, number, epoch, facts)};
         r.numbered_by_place = facts.numbered_by_place && layout_.number.present();
+        r.noted = facts.later_magnitude;
         return r;
     }
     bool numbers_by_place() const override { return !layout_.number.present(); }
-    std::vector<std::string> closing_notes(std::int64_t) const override {
-        std::string magnitudes = layout_.magnitude_label;
-        if (layout_.tycho_magnitudes && layout_.bt_magnitude.present())
-            magnitudes = "V from " + magnitudes + " and " + layout_.bt_magnitude.field.name;
+    // "Vmag", or "Vmag, else V from VTmag and BTmag, else Hpmag (12 stars
+    // without Vmag)" where some stars took a later one.
+    std::vector<std::string> closing_notes(std::int64_t noted) const override {
+        std::string magnitudes;
+        for (const cds_field* m : {&layout_.v_magnitude, &layout_.vt_magnitude, &layout_.hp_magnitude}) {
+            if (!m->present()) continue;
+            if (!magnitudes.empty()) {
+                if (noted == 0) break;
+                magnitudes += ", else ";
+            }
+            magnitudes += m == &layout_.vt_magnitude && layout_.bt_magnitude.present()
+                              ? "V from " + std::string(m->field.name) + " and " + layout_.bt_magnitude.field.name
+                              : std::string(m->field.name);
+        }
+        if (noted > 0)
+            magnitudes += " (" + std::to_string(noted) + (noted == 1 ? " star" : " stars") + " without " +
+                          layout_.magnitude_label + ")";
         const char* origin = layout_.epoch_origin == cds_epoch_origin::readme_words ? "as the ReadMe says"
                              : layout_.epoch_origin == cds_epoch_origin::label       ? "by the columns' labels"
                                                                                     : "as given";

@@ -145,6 +145,40 @@ TEST_F(CdsFormatRun, AStarsNumberIsItsIdentifierElseItsPlace) {
     }
 }
 
+TEST_F(CdsFormatRun, EachStarsMagnitudeIsTheFirstItsRecordGivesAndTheSummarySaysWhich) {
+    // Vmag, else Hpmag, in the bytes the stars' B-V column takes elsewhere.
+    std::string rows = star_rows;
+    rows.replace(rows.find("  58- 63  F6.3  mag     B-V       ? Johnson B-V colour"), 53,
+                 "  58- 63  F6.3  mag     Hpmag     ? Hipparcos magnitude");
+    write_file("ReadMe", readme("J/6     Stars with V or Hp", description("stars.dat", rows)));
+    const std::vector<std::string> stars = {
+        star("1", "10.0", "10.0", "5.00", "4.700", "G2V"),
+        star("2", "10.0", "10.0", "", "6.800", "G2V"),  // Hp
+        star("3", "10.0", "10.0", "", "", "G2V"),       // neither: rejected
+        star("4", "10.0", "10.0", "", "7.300", "G2V"),  // Hp
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> stars;
+        std::vector<record_seen> records;
+        const char* said;
+    } cases[] = {
+        {"some without V", stars, {{1, 50, 0x42}, {2, 68, 0x42}, {4, 73, 0x42}},
+         "Magnitudes: Vmag, else Hpmag (2 stars without Vmag)"},
+        {"all with V", {stars[0]}, {{1, 50, 0x42}}, "Magnitudes: Vmag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("stars.dat", lines_of(c.stars));
+        testing::recording_front_end ops;
+        const run_result r = run(ops, {"stars.dat"});
+        ASSERT_EQ(r.ending, run_ending::completed);
+        EXPECT_EQ(records_of(read_file("sao_tavr.dat")), c.records);
+        ASSERT_FALSE(r.notes.empty());
+        EXPECT_EQ(r.notes.front(), c.said);
+    }
+}
+
 TEST_F(CdsFormatRun, FilesOfSeveralFoldersAreOneCatalogueUnderOneReadMeOnly) {
     // Two copies of one ReadMe describe their files alike; another ReadMe,
     // whose file has no HIP column, describes its file otherwise.

@@ -604,7 +604,7 @@ TEST(CdsRecord, AFailedFieldPointsIntoTheLayoutItCameFromEvenAfterAMove) {
     const cds_layout copy = moved;
     for (const cds_layout* l : {&moved, &copy}) {
         const star_line_reading r = read_cds_record(simple_line("10.000000", "20.000000", "", "", "x"), *l, 1, 2000);
-        EXPECT_EQ(r.failed_field, &l->magnitude.field);
+        EXPECT_EQ(r.failed_field, &l->v_magnitude.field);
         EXPECT_STREQ(r.failed_field->name, "Vmag");
     }
 }
@@ -630,29 +630,43 @@ TEST(CdsRecord, MagnitudeTenthsRoundHalfToEvenExactly) {
     }
 }
 
-TEST(CdsRecord, TychoMagnitudesByTycho2sRuleAndHpWhereThereIsNoOther) {
-    const cds_layout tycho = layout_of(parsed(readme(
-        "J/X/11", "s.dat",
-        {ra_degrees, dec_degrees, {41, 46, "F6.3", "mag", "BTmag", "? BT magnitude"},
-         {48, 53, "F6.3", "mag", "VTmag", "? VT magnitude"}, {55, 59, "F5.2", "mag", "Hpmag", "Hp magnitude"}})));
+TEST(CdsRecord, MagnitudesRecordByRecordInTheirOrderTychoByTycho2sRule) {
+    const row bt{41, 46, "F6.3", "mag", "BTmag", "? BT magnitude"};
+    const row vt{48, 53, "F6.3", "mag", "VTmag", "? VT magnitude"};
+    const row hp{55, 59, "F5.2", "mag", "Hpmag", "? Hp magnitude"};
+    const row v{61, 65, "F5.2", "mag", "Vmag", "? V magnitude"};
+    const cds_layout tycho = layout_of(parsed(readme("J/X/11", "s.dat", {ra_degrees, dec_degrees, bt, vt, hp})));
+    const cds_layout all = layout_of(parsed(readme("J/X/11", "s.dat", {ra_degrees, dec_degrees, bt, vt, hp, v})));
     EXPECT_EQ(tycho.magnitude_label, "VTmag");
+    EXPECT_EQ(all.magnitude_label, "Vmag");
     const struct {
-        const char *bt, *vt;
+        const cds_layout* layout;
+        const char *bt, *vt, *hp, *v;
         int tenths;
         std::uint8_t class_code;
+        bool later;
         const char* failed;
     } cases[] = {
-        {"8.500", "8.000", 80, 0x3F, nullptr},   // V 7.955; B - V 0.425, an F
-        {"11.000", "9.000", 88, 0x6F, nullptr},  // V 8.82; B - V 1.70, an M
-        {"", "8.050", 80, 0xFF, nullptr},        // 80.5 rounds to the even 80
-        {"9.349", "", 93, 0xFF, nullptr},
-        {"", "", 0, 0xFF, "VTmag"},
+        {&tycho, "8.500", "8.000", "7.00", "", 80, 0x3F, false, nullptr},   // V 7.955; B - V 0.425, an F
+        {&tycho, "11.000", "9.000", "7.00", "", 88, 0x6F, false, nullptr},  // V 8.82; B - V 1.70, an M
+        {&tycho, "", "8.050", "7.00", "", 80, 0xFF, false, nullptr},        // 80.5 rounds to the even 80
+        {&tycho, "9.349", "", "7.00", "", 93, 0xFF, false, nullptr},
+        {&tycho, "", "", "7.04", "", 70, 0xFF, true, nullptr},              // neither: Hp
+        {&tycho, "", "", "", "", 0, 0xFF, false, "VTmag"},
+        {&all, "8.500", "8.000", "7.00", "6.25", 62, 0xFF, false, nullptr},  // V first, whatever follows
+        {&all, "8.500", "8.000", "7.00", "", 80, 0x3F, true, nullptr},       // no V: Tycho-2's rule
+        {&all, "", "", "7.04", "", 70, 0xFF, true, nullptr},                 // nor VT nor BT: Hp
+        {&all, "", "", "", "", 0, 0xFF, false, "Vmag"},                      // none: rejected by the first
+        {&all, "8.500", "8.000", "7.00", "6.x", 0, 0xFF, false, "Vmag"},     // a bad V is no blank V
+        {&all, "8.5x0", "", "7.00", "", 0, 0xFF, false, "BTmag"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.bt) + "/" + c.vt);
+        SCOPED_TRACE(std::string(c.bt) + "/" + c.vt + "/" + c.hp + "/" + c.v);
+        cds_record_facts facts;
         const star_line_reading r = read_cds_record(
-            record(59, {{1, 10, "10.000000"}, {12, 21, "20.000000"}, {41, 46, c.bt}, {48, 53, c.vt}, {55, 59, "7.00"}}),
-            tycho, 1, 2000);
+            record(65, {{1, 10, "10.000000"}, {12, 21, "20.000000"}, {41, 46, c.bt}, {48, 53, c.vt}, {55, 59, c.hp},
+                        {61, 65, c.v}}),
+            *c.layout, 1, 2000, facts);
         if (c.failed != nullptr) {
             ASSERT_NE(r.failed_field, nullptr);
             EXPECT_STREQ(r.failed_field->name, c.failed);
@@ -661,11 +675,12 @@ TEST(CdsRecord, TychoMagnitudesByTycho2sRuleAndHpWhereThereIsNoOther) {
         ASSERT_EQ(r.failed_field, nullptr);
         EXPECT_EQ(r.star.magnitude_tenths, c.tenths);
         EXPECT_EQ(r.star.class_code, c.class_code);
+        EXPECT_EQ(facts.later_magnitude, c.later);
     }
 
-    const cds_layout hp = layout_of(parsed(readme(
+    const cds_layout hp_only = layout_of(parsed(readme(
         "J/X/11", "s.dat", {ra_degrees, dec_degrees, {55, 61, "F7.4", "mag", "Hpmag", "Hp magnitude"}})));
-    EXPECT_EQ(hp.magnitude_label, "Hpmag");
+    EXPECT_EQ(hp_only.magnitude_label, "Hpmag");
 }
 
 TEST(CdsRecord, SpectralTypesGiveTheClassOfTheirFirstClassLetter) {
