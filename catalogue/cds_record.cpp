@@ -1,6 +1,7 @@
 #include "catalogue/cds_record.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -33,6 +34,80 @@ const cds_column* labelled(const cds_file_description& d, std::string_view label
     for (const cds_column& c : d.columns)
         if (c.label == label) return &c;
     return nullptr;
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool is_year(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i != 4 || (i < t.size() && t[i] != '.')) return false;
+    for (++i; i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+}
+
+// The equinox before J2000 that a position column's explanation or label
+// names ("Equinox=B1950", "equinox B1900", "FK4", "RAh1900", "RAB1950"):
+// such positions this program would have to precess, which it does not.
+// Empty for none, and where the explanation names J2000, ICRS or FK5 too.
+// A year after "Epoch" or "Ep" is an epoch, not an equinox.
+std::string older_equinox(const cds_column& c) {
+    const std::string_view e = c.explanation;
+    std::string_view before;
+    std::string older;
+    for (std::size_t i = 0; i < e.size();) {
+        const auto word_char = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.'; };
+        while (i < e.size() && !word_char(e[i])) ++i;
+        std::size_t j = i;
+        while (j < e.size() && word_char(e[j])) ++j;
+        std::string_view word = e.substr(i, j - i);
+        while (!word.empty() && word.back() == '.') word.remove_suffix(1);
+        i = j;
+        if (word.empty()) continue;
+        const std::string_view previous = before;
+        before = word;
+        if (same_letters(previous, "epoch") || same_letters(previous, "ep")) continue;
+        if (same_letters(word, "J2000") || same_letters(word, "ICRS") || same_letters(word, "FK5")) return {};
+        if (!older.empty()) continue;
+        if (same_letters(word, "FK4")) {
+            older = "FK4";
+        } else if ((word[0] == 'B' || word[0] == 'b') && is_year(word.substr(1)) && word.substr(1) < "2000") {
+            older = "B" + std::string(word.substr(1));
+        } else if (same_letters(previous, "equinox") && is_year(word) && word < "2000") {
+            older = std::string(word);
+        }
+    }
+    if (!older.empty()) return older;
+    for (const std::string_view year : {"1950", "1900", "1875", "1855"})
+        if (c.label.find(year) != std::string::npos) return "B" + std::string(year);
+    return {};
+}
+
+// A position column by its label, of the equinox J2000 (or one the ReadMe
+// does not name); `numbers_only` leaves out columns of text.
+const cds_column* position_labelled(const cds_file_description& d, std::string_view label, bool numbers_only = true) {
+    for (const cds_column& c : d.columns)
+        if (c.label == label && (numeric(c) || !numbers_only) && older_equinox(c).empty()) return &c;
+    return nullptr;
+}
+
+// The position columns of an older equinox, by their labels, and the
+// equinox the first names.
+std::string older_positions(const cds_file_description& d, std::string& equinox) {
+    std::string labels;
+    for (const cds_column& c : d.columns) {
+        if (!c.label.starts_with("RA") && !c.label.starts_with("DE")) continue;
+        const std::string e = older_equinox(c);
+        if (e.empty()) continue;
+        if (labels.empty()) equinox = e;
+        labels += (labels.empty() ? "" : ", ") + c.label;
+    }
+    return labels;
 }
 
 struct angle_role {
@@ -76,33 +151,33 @@ bool angle_by_unit(const cds_column* c, bool right_ascension, angle_role& role) 
 
 angle_role find_ra(const cds_file_description& d) {
     angle_role role;
-    if ((role.main = numeric_labelled(d, "RAdeg"))) {
+    if ((role.main = position_labelled(d, "RAdeg"))) {
         role.unit = cds_angle_unit::degrees;
-    } else if ((role.main = numeric_labelled(d, "RArad"))) {
+    } else if ((role.main = position_labelled(d, "RArad"))) {
         role.unit = cds_angle_unit::radians;
-    } else if (angle_by_unit(numeric_labelled(d, "RA_ICRS"), true, role) ||
-               angle_by_unit(numeric_labelled(d, "RAJ2000"), true, role)) {
-    } else if ((role.main = numeric_labelled(d, "RAh"))) {
+    } else if (angle_by_unit(position_labelled(d, "RA_ICRS"), true, role) ||
+               angle_by_unit(position_labelled(d, "RAJ2000"), true, role)) {
+    } else if ((role.main = position_labelled(d, "RAh"))) {
         role.unit = cds_angle_unit::sexagesimal;
-        role.minutes = numeric_labelled(d, "RAm");
-        role.seconds = numeric_labelled(d, "RAs");
+        role.minutes = position_labelled(d, "RAm");
+        role.seconds = position_labelled(d, "RAs");
     }
     return role;
 }
 
 angle_role find_dec(const cds_file_description& d) {
     angle_role role;
-    if ((role.main = numeric_labelled(d, "DEdeg"))) {
+    if ((role.main = position_labelled(d, "DEdeg"))) {
         role.unit = cds_angle_unit::degrees;
-    } else if ((role.main = numeric_labelled(d, "DErad"))) {
+    } else if ((role.main = position_labelled(d, "DErad"))) {
         role.unit = cds_angle_unit::radians;
-    } else if (angle_by_unit(numeric_labelled(d, "DE_ICRS"), false, role) ||
-               angle_by_unit(numeric_labelled(d, "DEJ2000"), false, role)) {
-    } else if ((role.main = numeric_labelled(d, "DEd"))) {
+    } else if (angle_by_unit(position_labelled(d, "DE_ICRS"), false, role) ||
+               angle_by_unit(position_labelled(d, "DEJ2000"), false, role)) {
+    } else if ((role.main = position_labelled(d, "DEd"))) {
         role.unit = cds_angle_unit::sexagesimal;
-        role.minutes = numeric_labelled(d, "DEm");
-        role.seconds = numeric_labelled(d, "DEs");
-        const cds_column* sign = labelled(d, "DE-");
+        role.minutes = position_labelled(d, "DEm");
+        role.seconds = position_labelled(d, "DEs");
+        const cds_column* sign = position_labelled(d, "DE-", false);
         if (sign != nullptr && sign->last_byte == sign->first_byte) role.sign = sign;
     }
     return role;
@@ -245,6 +320,16 @@ bool has_star_roles(const cds_file_description& d) {
 std::optional<cds_layout> make_cds_layout(const cds_readme& r, const cds_file_description& d,
                                           std::optional<double> position_epoch, std::string& error) {
     const roles found = find_roles(d);
+    if (found.ra.main == nullptr || found.dec.main == nullptr) {
+        std::string equinox;
+        if (const std::string older = older_positions(d, equinox); !older.empty()) {
+            error = "The ReadMe gives the positions of " + file_names(d) + " only " +
+                    (equinox == "FK4" ? "in the FK4 system" : "for equinox " + equinox) + " (" + older + ")";
+            if (found.magnitude == nullptr) error += ", and no magnitude column (Vmag, VTmag or Hpmag)";
+            error += ": this program reads positions for equinox J2000 (ICRS), and does not precess older ones";
+            return std::nullopt;
+        }
+    }
     std::vector<std::string> missing;
     if (found.ra.main == nullptr) missing.emplace_back("a right ascension column (RAdeg, RArad, RA_ICRS, RAJ2000 or RAh)");
     if (found.dec.main == nullptr) missing.emplace_back("a declination column (DEdeg, DErad, DE_ICRS, DEJ2000 or DEd)");

@@ -312,18 +312,68 @@ TEST(CdsLayout, RefusesAFileWithoutAPositionOrAMagnitudeSayingWhichIsMissing) {
         {{ra_degrees, dec_degrees, colour_index}, {"magnitude column"}, {"right ascension", "declination"}},
         {{ra_degrees, v_magnitude}, {"declination column"}, {"right ascension", "magnitude"}},
         {{colour_index}, {"right ascension", "declination", "magnitude"}, {}},
-        // Other equinoxes' columns and other magnitudes are no roles.
-        {{{1, 2, "I2", "h", "RAh1900", "Hours RA, equinox B1900, epoch 1900.0"},
-          {4, 9, "F6.2", "deg", "DEdeg", "Declination, epoch 2000"},
-          {11, 15, "F5.2", "mag", "Rmag", "R magnitude"}},
-         {"right ascension", "magnitude"},
-         {"declination"}},
+        // Other magnitudes are no roles.
+        {{ra_degrees, dec_degrees, {41, 45, "F5.2", "mag", "Rmag", "R magnitude"}}, {"magnitude column"}, {}},
     };
     for (const auto& c : cases) {
         const std::string error = refusal(readme("J/X/2", "stars.dat", c.rows));
         EXPECT_NE(error.find("stars.dat"), std::string::npos) << error;
         for (const char* s : c.said) EXPECT_NE(error.find(s), std::string::npos) << error;
         for (const char* s : c.not_said) EXPECT_EQ(error.find(s), std::string::npos) << error;
+    }
+}
+
+TEST(CdsLayout, PositionsOfAnEquinoxBeforeJ2000AreNotTaken) {
+    const row v{41, 45, "F5.2", "mag", "Vmag", "Magnitude V"};
+    const std::vector<row> b1950_sexagesimal = {
+        {1, 2, "I2", "h", "RAh", "Hours RA, Equinox=B1950, Epoch=1950.0"},
+        {4, 5, "I2", "min", "RAm", "Minutes RA, equinox B1950"},
+        {7, 10, "F4.1", "s", "RAs", "Seconds RA, equinox B1950"},
+        {12, 12, "A1", "---", "DE-", "Sign Dec, equinox B1950"},
+        {13, 14, "I2", "deg", "DEd", "Degrees Dec, Equinox=B1950, Epoch=1950.0"},
+        {16, 17, "I2", "arcmin", "DEm", "Minutes Dec, equinox B1950"},
+        {19, 20, "I2", "arcsec", "DEs", "Seconds Dec, equinox B1950"},
+        v};
+    const struct {
+        const char* name;
+        std::vector<row> rows;
+        const char* refusal;  // what the refusal says, or null where the positions are taken
+        const char* ra;       // the right ascension taken
+    } cases[] = {
+        {"B1950 in the explanations", b1950_sexagesimal,
+         "only for equinox B1950 (RAh, RAm, RAs, DE-, DEd, DEm, DEs): this program reads positions for equinox J2000",
+         nullptr},
+        {"FK4",
+         {{1, 10, "F10.6", "deg", "RAdeg", "Right ascension (FK4)"},
+          {12, 21, "F10.6", "deg", "DEdeg", "Declination (FK4)"}, v},
+         "only in the FK4 system (RAdeg, DEdeg)", nullptr},
+        {"an equinox by its labels",
+         {{1, 10, "F10.6", "deg", "RA1950", "Right ascension"},
+          {12, 21, "F10.6", "deg", "DEB1950", "Declination"},
+          {23, 27, "F5.2", "mag", "Rmag", "R magnitude"}},
+         "only for equinox B1950 (RA1950, DEB1950), and no magnitude column", nullptr},
+        {"B1900 beside J2000, as the Bright Star Catalogue",
+         {{1, 10, "F10.6", "deg", "RAdeg", "Right ascension, equinox B1900"},
+          {12, 21, "F10.6", "deg", "DEdeg", "Declination, equinox B1900"},
+          {23, 32, "F10.6", "deg", "RAJ2000", "Right ascension"},
+          {34, 43, "F10.6", "deg", "DEJ2000", "Declination"}, v},
+         nullptr, "RAJ2000"},
+        {"a Besselian epoch of ICRS positions",
+         {{1, 10, "F10.6", "deg", "RAdeg", "Right ascension (ICRS, Epoch=B1950)"},
+          {12, 21, "F10.6", "deg", "DEdeg", "Declination (ICRS, Epoch=B1950)"}, v},
+         nullptr, "RAdeg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = readme("J/X/4", "s.dat", c.rows);
+        if (c.refusal != nullptr) {
+            const std::string error = refusal(text);
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            EXPECT_NE(error.find("s.dat"), std::string::npos) << error;
+        } else {
+            const cds_layout l = layout_of(parsed(text));
+            EXPECT_STREQ(l.ra.field.name, c.ra);
+        }
     }
 }
 
