@@ -133,14 +133,22 @@ struct roles {
     const cds_column* number = nullptr;
 };
 
-// A single position column whose unit says how to read it.
+// A single position column whose unit says how to read it: a number, or
+// text in sexagesimal parts (the unit in quotes, as the ReadMes write it).
 bool angle_by_unit(const cds_column* c, bool right_ascension, angle_role& role) {
     if (c == nullptr) return false;
-    if (c->unit == "deg") {
+    std::string_view unit = c->unit;
+    if (unit.size() >= 2 && unit.front() == '"' && unit.back() == '"') unit = unit.substr(1, unit.size() - 2);
+    if (!numeric(*c)) {
+        const bool sexagesimal = c->format_letter() == 'A' && c->single_number() &&
+                                 (right_ascension ? unit == "h:m:s" || unit == "h:m" : unit == "d:m:s" || unit == "d:m");
+        if (!sexagesimal) return false;
+        role.unit = cds_angle_unit::sexagesimal_text;
+    } else if (unit == "deg") {
         role.unit = cds_angle_unit::degrees;
-    } else if (c->unit == "rad") {
+    } else if (unit == "rad") {
         role.unit = cds_angle_unit::radians;
-    } else if (c->unit == "h" && right_ascension) {
+    } else if (unit == "h" && right_ascension) {
         role.unit = cds_angle_unit::hours;
     } else {
         return false;
@@ -155,8 +163,8 @@ angle_role find_ra(const cds_file_description& d) {
         role.unit = cds_angle_unit::degrees;
     } else if ((role.main = position_labelled(d, "RArad"))) {
         role.unit = cds_angle_unit::radians;
-    } else if (angle_by_unit(position_labelled(d, "RA_ICRS"), true, role) ||
-               angle_by_unit(position_labelled(d, "RAJ2000"), true, role)) {
+    } else if (angle_by_unit(position_labelled(d, "RA_ICRS", false), true, role) ||
+               angle_by_unit(position_labelled(d, "RAJ2000", false), true, role)) {
     } else if ((role.main = position_labelled(d, "RAh"))) {
         role.unit = cds_angle_unit::sexagesimal;
         role.minutes = position_labelled(d, "RAm");
@@ -171,8 +179,8 @@ angle_role find_dec(const cds_file_description& d) {
         role.unit = cds_angle_unit::degrees;
     } else if ((role.main = position_labelled(d, "DErad"))) {
         role.unit = cds_angle_unit::radians;
-    } else if (angle_by_unit(position_labelled(d, "DE_ICRS"), false, role) ||
-               angle_by_unit(position_labelled(d, "DEJ2000"), false, role)) {
+    } else if (angle_by_unit(position_labelled(d, "DE_ICRS", false), false, role) ||
+               angle_by_unit(position_labelled(d, "DEJ2000", false), false, role)) {
     } else if ((role.main = position_labelled(d, "DEd"))) {
         role.unit = cds_angle_unit::sexagesimal;
         role.minutes = position_labelled(d, "DEm");
@@ -562,6 +570,47 @@ private:
     star_line_reading& out_;
 };
 
+// The parts of a sexagesimal angle written in one field: an optional sign
+// where `sign_allowed`, then two or three numbers parted by blanks or a
+// colon, only the last with decimals. False for anything else.
+bool sexagesimal_parts(std::string_view t, bool sign_allowed, bool& negative, double& whole, double& minutes,
+                       double& seconds) {
+    std::size_t i = 0;
+    const auto skip_blanks = [&] {
+        while (i < t.size() && t[i] == ' ') ++i;
+    };
+    skip_blanks();
+    negative = false;
+    if (sign_allowed && i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        negative = t[i++] == '-';
+        skip_blanks();
+    }
+    double* const parts[] = {&whole, &minutes, &seconds};
+    minutes = seconds = 0;
+    int count = 0;
+    bool decimals = false;
+    while (i < t.size()) {
+        if (count == 3 || decimals) return false;
+        if (count > 0) {
+            // The separator: blanks, or a colon with no blank before it.
+            const std::size_t start = i;
+            if (t[i] == ':') {
+                ++i;
+            } else {
+                skip_blanks();
+                if (i == start) return false;
+            }
+        }
+        const std::size_t start = i;
+        while (i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '.')) decimals |= t[i++] == '.';
+        if (i == start) return false;
+        const real_conversion c = convert_real_field_general(t.substr(start, i - start));
+        if (!c.ok || c.fault != fp_fault::none) return false;
+        *parts[count++] = c.value;
+    }
+    return count >= 2 && minutes <= 60 && seconds <= 60;
+}
+
 bool read_ra(record_reader& r, const cds_layout& l, double& ra) {
     number_read v;
     switch (l.ra_unit) {
@@ -578,11 +627,20 @@ bool read_ra(record_reader& r, const cds_layout& l, double& ra) {
         ra = to_double(v.value * 15.0L, r.fault());
         return true;
     case cds_angle_unit::sexagesimal:
+    case cds_angle_unit::sexagesimal_text:
         break;
     }
-    double minutes = 0, seconds = 0;
-    if (!r.required(l.ra, 0, 24, v) || !r.part(l.ra_minutes, minutes) || !r.part(l.ra_seconds, seconds)) return false;
-    const extended degrees = ((minutes / 60.0L + v.value) + seconds / 3600.0L) * 360.0L / 24.0L;
+    double hours = 0, minutes = 0, seconds = 0;
+    if (l.ra_unit == cds_angle_unit::sexagesimal_text) {
+        bool negative = false;
+        if (!sexagesimal_parts(field_text(r.line(), l.ra.field), false, negative, hours, minutes, seconds))
+            return r.fail(l.ra);
+    } else {
+        if (!r.required(l.ra, 0, 24, v) || !r.part(l.ra_minutes, minutes) || !r.part(l.ra_seconds, seconds))
+            return false;
+        hours = v.value;
+    }
+    const extended degrees = ((minutes / 60.0L + hours) + seconds / 3600.0L) * 360.0L / 24.0L;
     if (degrees > 360) return r.fail(l.ra);
     ra = to_double(degrees, r.fault());
     return true;
@@ -603,10 +661,17 @@ bool read_dec(record_reader& r, const cds_layout& l, double& dec) {
     }
     case cds_angle_unit::hours:
     case cds_angle_unit::sexagesimal:
+    case cds_angle_unit::sexagesimal_text:
         break;
     }
     bool negative = false;
-    if (l.dec_sign.present()) {
+    double minutes = 0, seconds = 0;
+    if (l.dec_unit == cds_angle_unit::sexagesimal_text) {
+        double whole = 0;
+        if (!sexagesimal_parts(field_text(r.line(), l.dec.field), true, negative, whole, minutes, seconds))
+            return r.fail(l.dec);
+        v.value = whole;
+    } else if (l.dec_sign.present()) {
         const std::string_view sign = l.dec_sign.field.in(r.line());
         const char c = sign.empty() ? ' ' : sign[0];
         if (c == '-') {
@@ -614,13 +679,13 @@ bool read_dec(record_reader& r, const cds_layout& l, double& dec) {
         } else if (c != '+' && c != ' ') {
             return r.fail(l.dec_sign);
         }
-        if (!r.required(l.dec, 0, 90, v)) return false;
+        if (!r.required(l.dec, 0, 90, v) || !r.part(l.dec_minutes, minutes) || !r.part(l.dec_seconds, seconds))
+            return false;
     } else {
-        if (!r.required(l.dec, -90, 90, v)) return false;
+        if (!r.required(l.dec, -90, 90, v) || !r.part(l.dec_minutes, minutes) || !r.part(l.dec_seconds, seconds))
+            return false;
         negative = std::signbit(v.value);
     }
-    double minutes = 0, seconds = 0;
-    if (!r.part(l.dec_minutes, minutes) || !r.part(l.dec_seconds, seconds)) return false;
     extended degrees = (std::fabs(v.value) + minutes / 60.0L) + seconds / 3600.0L;
     if (degrees > 90) return r.fail(l.dec);
     if (negative) degrees = -degrees;

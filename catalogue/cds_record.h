@@ -26,7 +26,11 @@ struct cds_field {
     bool present() const { return field.width != 0; }
 };
 
-enum class cds_angle_unit : std::uint8_t { degrees, radians, hours, sexagesimal };
+// sexagesimal: RAh RAm RAs or DE- DEd DEm DEs, in columns of their own;
+// sexagesimal_text: one text column of two or three parts ("10 00 00.00",
+// "-00:30:00.0"), as the catalogue service's ReadMes give units "h:m:s" and
+// "d:m:s".
+enum class cds_angle_unit : std::uint8_t { degrees, radians, hours, sexagesimal, sexagesimal_text };
 
 // How a motion column's values become milliarcseconds a year: on the sky
 // (already x cos Dec) or, for seconds of time, in right ascension itself.
@@ -44,12 +48,12 @@ struct cds_layout {
     double position_epoch = 0;  // Julian year of the positions
     cds_epoch_origin epoch_origin = cds_epoch_origin::readme_words;
 
-    // Right ascension: one column (degrees, radians or hours), or RAh with
-    // RAm and RAs where the file has them.
+    // Right ascension: one column (degrees, radians, hours or sexagesimal
+    // text), or RAh with RAm and RAs where the file has them.
     cds_angle_unit ra_unit = cds_angle_unit::degrees;
     cds_field ra, ra_minutes, ra_seconds;
-    // Declination: one column (degrees or radians), or DEd with DE-, DEm and
-    // DEs where the file has them.
+    // Declination: one column (degrees, radians or sexagesimal text), or DEd
+    // with DE-, DEm and DEs where the file has them.
     cds_angle_unit dec_unit = cds_angle_unit::degrees;
     cds_field dec_sign, dec, dec_minutes, dec_seconds;
 

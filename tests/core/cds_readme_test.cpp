@@ -537,6 +537,18 @@ TEST(CdsRecord, SexagesimalDegreeRadianAndHourPositions) {
           magnitude},
          {{1, 13, "4.7028732743"}, {15, 27, "-0.0814763647"}, {41, 45, "9.54"}},
          4.7028732743 / degree, -0.0814763647 / degree},
+        {"sexagesimal text in blank-separated parts, southern",
+         {{1, 11, "A11", "\"h:m:s\"", "RAJ2000", "Right ascension (J2000)"},
+          {13, 23, "A11", "\"d:m:s\"", "DEJ2000", "Declination (J2000)"},
+          magnitude},
+         {{1, 11, "17 57 48.50"}, {13, 23, "-00 41 36.2"}, {41, 45, "9.54"}},
+         (17 + 57 / 60.0 + 48.5 / 3600) * 15, -(41 / 60.0 + 36.2 / 3600)},
+        {"sexagesimal text in colon-separated parts, of two parts",
+         {{1, 11, "A11", "\"h:m:s\"", "RA_ICRS", "Right ascension (ICRS), Epoch=J2000"},
+          {13, 23, "A11", "\"d:m\"", "DE_ICRS", "Declination (ICRS), Epoch=J2000"},
+          magnitude},
+         {{1, 11, "05:30:36"}, {13, 23, "+12:30.5"}, {41, 45, "3.00"}},
+         (5 + 30 / 60.0 + 36 / 3600.0) * 15, 12 + 30.5 / 60},
         {"hours under the J2000 label",
          {{1, 10, "F10.7", "h", "RAJ2000", "Right ascension"},
           {12, 21, "F10.6", "deg", "DEJ2000", "Declination"},
@@ -553,6 +565,34 @@ TEST(CdsRecord, SexagesimalDegreeRadianAndHourPositions) {
         EXPECT_NEAR(r.star.ra, c.ra_degrees * degree, tolerance);
         EXPECT_NEAR(r.star.dec, c.dec_degrees * degree, tolerance);
         EXPECT_EQ(r.star.catalogue_number, 7);  // no identifier column: the running number
+    }
+}
+
+TEST(CdsRecord, SexagesimalTextThatIsNoAngleRejectsTheRecordByItsLabel) {
+    const cds_layout l = layout_of(parsed(readme(
+        "J/X/5", "s.dat",
+        {{1, 11, "A11", "\"h:m:s\"", "RAJ2000", "Right ascension"},
+         {13, 23, "A11", "\"d:m:s\"", "DEJ2000", "Declination"},
+         {41, 45, "F5.2", "mag", "Vmag", "Magnitude"}})));
+    const struct {
+        const char *ra, *dec, *failed;
+    } cases[] = {
+        {"", "+10 00 00", "RAJ2000"},            // blank
+        {"10", "+10 00 00", "RAJ2000"},          // one part
+        {"10 00 00 00", "+10 00 00", "RAJ2000"},  // four
+        {"10.5 30", "+10 00 00", "RAJ2000"},     // decimals before the last part
+        {"-10 00 00", "+10 00 00", "RAJ2000"},   // a sign in right ascension
+        {"24 00 01", "+10 00 00", "RAJ2000"},    // beyond 24 hours
+        {"10 61 00", "+10 00 00", "RAJ2000"},
+        {"10 00 00", "+90 00 01", "DEJ2000"},    // beyond the pole
+        {"10 00 00", "+1a 00 00", "DEJ2000"},
+        {"10 00 00", "+10 :00 00", "DEJ2000"},   // a blank before a colon
+    };
+    for (const auto& c : cases) {
+        const star_line_reading r =
+            read_cds_record(record(45, {{1, 11, c.ra}, {13, 23, c.dec}, {41, 45, "5.00"}}), l, 1, 2000);
+        ASSERT_NE(r.failed_field, nullptr) << c.ra << " " << c.dec;
+        EXPECT_STREQ(r.failed_field->name, c.failed) << c.ra << " " << c.dec;
     }
 }
 
