@@ -188,19 +188,27 @@ public:
 
     bool prepare(const catalogue_input& input, const reading_options& options, std::unique_ptr<record_reader>& reader,
                  reading_failure& failure) const override {
-        const auto first = std::find_if(input.files.begin(), input.files.end(),
-                                        [&](const catalogue_file& f) { return f.format == this; });
-        if (first == input.files.end()) {
-            failure = {0, input.files.empty() ? std::string() : input.files.front().name,
-                       "A catalogue described by a ReadMe cannot be read from standard input."};
+        // Only a file named on the command line has a folder to look in.
+        for (const catalogue_file& f : input.files) {
+            if (f.format != this || !f.standard_input) continue;
+            failure = {0, f.name, "A catalogue described by a ReadMe cannot be read from standard input."};
             return false;
         }
+        const auto first = std::find_if(input.files.begin(), input.files.end(),
+                                        [&](const catalogue_file& f) { return f.format == this; });
         readme_file readme;
         if (!readme_beside(first->name, readme)) {
             failure = {0, first->name, "No ReadMe in the data centre's standard lies beside " + first->name + "."};
             return false;
         }
         const int description = description_of(readme.parsed, first->name);
+        if (description < 0 && is_layout_catalogue(readme.parsed)) {
+            failure = {0, first->name,
+                       base_name(first->name) + " is of " + readme.parsed.designation + " (as " + readme.name +
+                           " says), which this program reads in its fixed-column layout, not by its ReadMe: "
+                           "convert it without --format cds."};
+            return false;
+        }
         if (description < 0) {
             failure = {0, first->name, readme.name + " does not describe " + base_name(first->name) + "."};
             return false;
