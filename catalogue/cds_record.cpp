@@ -429,6 +429,15 @@ std::optional<cds_layout> make_cds_layout(const cds_readme& r, const cds_file_de
 // Reading a record.
 
 std::uint8_t cds_spectral_class(std::string_view type) {
+    // A leading D is the white dwarfs' class: the letter after it is the
+    // class letter where it is one (DO, DB, DA); DC, DQ, DZ have no class
+    // of their own, and their C is no carbon star's.
+    const std::size_t start = std::min(type.find_first_not_of(' '), type.size());
+    if (start < type.size() && type[start] == 'D') {
+        const char after = start + 1 < type.size() ? type[start + 1] : ' ';
+        if (after != 'O' && after != 'B' && after != 'A') return no_colour_class;
+        return spectral_code(type.substr(start + 1, 2)).class_code;
+    }
     for (std::size_t i = 0; i < type.size(); ++i) {
         const char c = type[i];
         // The class letters of the layouts' table; "+" and the blank are

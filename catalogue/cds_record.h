@@ -106,7 +106,8 @@ star_line_reading read_cds_record(std::string_view line, const cds_layout& layou
 // The class byte of a spectral type as a catalogue writes it ("gG9",
 // "kA2hA5mA7V", "sdB", "K0III-IV"): the first class letter (O B A F G K M R
 // N S C W P) with the character after it; no_colour_class when it holds
-// none.
+// none. A white dwarf's type ("DA", "DB2", "DC") gives the class of the
+// letter after its D where that is O, B or A, else none.
 std::uint8_t cds_spectral_class(std::string_view type);
 
 }  // namespace tavirconv

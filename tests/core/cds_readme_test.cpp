@@ -781,6 +781,8 @@ TEST(CdsRecord, SpectralTypesGiveTheClassOfTheirFirstClassLetter) {
         {"gG9", 0x49},      {"kA2hA5mA7V", 0x22}, {"sdB", 0x1F},  {"DA", 0x2F},     {"K0III-IV", 0x50},
         {"M1.5Iab", 0x61},  {"C6,3", 0xA6},       {"  B8IIIpMn", 0x18}, {"WC8", 0xBC},    {"F5 V", 0x35},
         {"sdM4", 0x64},     {"A0p", 0x20},        {"", 0xFF},           {"   ", 0xFF},    {"DZ", 0xFF},
+        // White dwarfs: the class after the D where it is one.
+        {"DB3", 0x13},      {" DO", 0x0F},        {"DC", 0xFF},         {"DQ6", 0xFF},   {"D", 0xFF},
     };
     for (const auto& c : cases) EXPECT_EQ(cds_spectral_class(c.type), c.class_code) << c.type;
 }
