@@ -40,7 +40,6 @@ struct cds_file_description {
 
 struct cds_readme {
     std::string designation;   // the catalogue's designation from the first line, e.g. "I/239", "V/50"
-    std::vector<std::string> summary_files;  // from the "File Summary" section, the ReadMe itself left out
     std::vector<cds_file_description> descriptions;
     std::vector<cds_note> global_notes;  // the "Global Notes" section
 };

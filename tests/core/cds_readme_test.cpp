@@ -159,7 +159,6 @@ TEST(CdsReadme, ParsesRowsOfBothByteFormsSymbolsContinuationsAndNotes) {
         dashes + "\n\nGlobal Notes:\nNote (G1): a global note\n" + equals + "\n";
     const cds_readme r = parsed(text);
     EXPECT_EQ(r.designation, "J/X/1");
-    EXPECT_EQ(r.summary_files, (std::vector<std::string>{"north.dat", "south.dat"}));
     ASSERT_EQ(r.descriptions.size(), 1u);
     const cds_file_description& d = r.descriptions[0];
     EXPECT_EQ(d.names, (std::vector<std::string>{"north.dat", "south.dat"}));
