@@ -14,6 +14,7 @@
 // must keep its contract: a rejected record has magnitude 999, no
 // arithmetic error, and names one of the layout's own fields; an accepted
 // one has a magnitude a field within +-100 can give (118 by Tycho-2's rule),
+// taken from a later magnitude only where the file has several,
 // a class byte of a class letter or none, the running number wherever it
 // says so (always where the file has no identifier column), no diagnostic,
 // and a finite position unless an arithmetic error is reported.
@@ -36,9 +37,8 @@ bool plain_name(const std::string& name) { return name.find_first_of("*?") == st
 
 bool field_of(const cds_layout& l, const column_field* f) {
     for (const cds_field* c : {&l.ra, &l.ra_minutes, &l.ra_seconds, &l.dec_sign, &l.dec, &l.dec_minutes,
-                               &l.dec_seconds, &l.pm_ra, &l.pm_dec, &l.v_magnitude, &l.vt_magnitude, &l.bt_magnitude,
-                               &l.hp_magnitude, &l.colour,
-                               &l.spectral_type, &l.number})
+                               &l.dec_seconds, &l.pm_ra, &l.pm_dec, &l.v_magnitude, &l.vt_magnitude,
+                               &l.bt_magnitude, &l.hp_magnitude, &l.colour, &l.spectral_type, &l.number})
         if (f == &c->field && c->present()) return true;
     return false;
 }
@@ -58,6 +58,9 @@ void check_record(std::string_view rest, const cds_layout& l, std::int32_t numbe
         FUZZ_CHECK(r.fault == fp_fault::none);
         return;
     }
+    // A later magnitude only where the file has more than one.
+    const int magnitudes = l.v_magnitude.present() + l.vt_magnitude.present() + l.hp_magnitude.present();
+    if (facts.later_magnitude) FUZZ_CHECK(magnitudes > 1);
     if (!l.number.present()) FUZZ_CHECK(facts.numbered_by_place);
     if (facts.numbered_by_place) FUZZ_CHECK(r.star.catalogue_number == number);
     FUZZ_CHECK(r.star.magnitude_tenths >= -1180 && r.star.magnitude_tenths <= 1180);
