@@ -83,8 +83,8 @@ public:
 
     // A file with an identifier column numbers its stars by it, and a record
     // that leaves it blank by its place among the catalogue's records; a
-    // file without one numbers every star by its place.
-    // A star whose magnitude is not the file's first is noted.
+    // file without one numbers every star by its place. A star whose
+    // magnitude is not the file's first is noted, for the summary.
     record_reading read(std::string_view record, std::int32_t number, double epoch) const override {
         cds_record_facts facts;
         record_reading r{read_cds_record(record, layout_, number, epoch, facts)};
@@ -196,11 +196,13 @@ public:
         }
         const auto first = std::find_if(input.files.begin(), input.files.end(),
                                         [&](const catalogue_file& f) { return f.format == this; });
-        readme_file readme;
-        if (!readme_beside(first->name, readme)) {
-            failure = {0, first->name, "No ReadMe in the data centre's standard lies beside " + first->name + "."};
+        if (first == input.files.end()) return false;  // the scan asks only for a format of its files
+        const auto no_readme = [&](const std::string& name) {
+            failure = {0, name, "No ReadMe in the data centre's standard lies beside " + name + "."};
             return false;
-        }
+        };
+        readme_file readme;
+        if (!readme_beside(first->name, readme)) return no_readme(first->name);
         const int description = description_of(readme.parsed, first->name);
         if (description < 0 && is_layout_catalogue(readme.parsed)) {
             failure = {0, first->name,
@@ -222,10 +224,7 @@ public:
             if (f.format != this) continue;
             if (folder_of(f.name) != folder_of(described_by->name)) {
                 described_by = &other;
-                if (!readme_beside(f.name, other)) {
-                    failure = {0, f.name, "No ReadMe in the data centre's standard lies beside " + f.name + "."};
-                    return false;
-                }
+                if (!readme_beside(f.name, other)) return no_readme(f.name);
                 if (other.text != readme.text) {
                     failure = {0, f.name, f.name + " is described by " + other.name + ", " + first->name + " by " +
                                               readme.name + ": convert one catalogue at a time."};
