@@ -223,6 +223,47 @@ std::string tycho2_supplement_record(random_source& r, long long index) {
 
 void write_text(const std::filesystem::path& name, const std::string& text) { output(name).write(text); }
 
+// Tycho-2's ReadMe as the data centre's standard lays it out, with the
+// columns of its three kinds of files at their bytes.
+std::string tycho2_readme_text() {
+    const std::string rule(80, '-');
+    const std::string heading = rule + "\n   Bytes Format Units   Label     Explanations\n" + rule + "\n";
+    return "I/259           The Tycho-2 Catalogue              (made up for tests)\n" + std::string(80, '=') +
+           "\n\nByte-by-byte Description of file: tyc2.dat\n" + heading +
+           "   1-  4  I4    ---     TYC1      [1,9537]+= Region number\n"
+           "   6- 10  I5    ---     TYC2      Running number within the region\n"
+           "      12  I1    ---     TYC3      Component\n"
+           "      14  A1    ---     pflag     [ PX] Mean position flag\n"
+           "  16- 27  F12.8 deg     RAmdeg    []? Mean right ascension, ICRS, epoch=J2000\n"
+           "  29- 40  F12.8 deg     DEmdeg    []? Mean declination, ICRS, epoch=J2000\n"
+           "  42- 48  F7.1  mas/yr  pmRA      ? Proper motion in RA*cos(Dec)\n"
+           "  50- 56  F7.1  mas/yr  pmDE      ? Proper motion in Dec\n"
+           " 111-116  F6.3  mag     BTmag     ? BT magnitude\n"
+           " 124-129  F6.3  mag     VTmag     ? VT magnitude\n"
+           " 137-139  I3    ---     prox      Proximity indicator\n"
+           " 143-148  I6    ---     HIP       ? Hipparcos number\n"
+           " 153-164  F12.8 deg     RAdeg     Observed right ascension, ICRS\n"
+           " 166-177  F12.8 deg     DEdeg     Observed declination, ICRS\n" +
+           rule + "\n\nByte-by-byte Description of file: suppl_1.dat, suppl_2.dat\n" + heading +
+           "   1-  4  I4    ---     TYC1      Region number\n"
+           "      14  A1    ---     flag      [HT] Hipparcos or Tycho-1 data\n"
+           "  16- 27  F12.8 deg     RAdeg     Right ascension, ICRS, epoch=J1991.25\n"
+           "  29- 40  F12.8 deg     DEdeg     Declination, ICRS, epoch=J1991.25\n"
+           "  42- 48  F7.1  mas/yr  pmRA      ? Proper motion in RA*cos(Dec)\n"
+           "  50- 56  F7.1  mas/yr  pmDE      ? Proper motion in Dec\n"
+           "  84- 89  F6.3  mag     BTmag     ? BT magnitude\n"
+           "  97-102  F6.3  mag     VTmag     ? VT or Hp magnitude\n"
+           " 116-121  I6    ---     HIP       ? Hipparcos number\n" +
+           rule + "\n\nByte-by-byte Description of file: index.dat\n" + heading +
+           "   1-  7  I7    ---     rec_t2    Main record of the region's first star\n"
+           "   9- 14  I6    ---     rec_s1    Supplement-1 record of its first star\n"
+           "  16- 21  F6.2  deg     RAmin     Smallest RA in the region\n"
+           "  23- 28  F6.2  deg     RAmax     Largest RA in the region\n"
+           "  30- 35  F6.2  deg     DEmin     Smallest Dec in the region\n"
+           "  37- 42  F6.2  deg     DEmax     Largest Dec in the region\n" +
+           rule + "\n";
+}
+
 void make_tycho2(const std::filesystem::path& folder, long long records, int parts, std::uint64_t seed, bool crlf) {
     const std::string line_break = crlf ? "\r\n" : "\n";
     random_source r(seed);
@@ -241,8 +282,10 @@ void make_tycho2(const std::filesystem::path& folder, long long records, int par
         output out(folder / name);
         for (long long i = 0; i < count; ++i) out.write(tycho2_supplement_record(r, i) + line_break);
     }
-    // What else the folder holds, none of it a catalogue.
-    write_text(folder / "ReadMe", "I/259           The Tycho-2 Catalogue              (made up for tests)\n");
+    // What else the folder holds, none of it a catalogue: the ReadMe in the
+    // data centre's form, whose descriptions of the star files a ReadMe
+    // reader would take, and the index it describes too.
+    write_text(folder / "ReadMe", tycho2_readme_text());
     std::string index_text;
     for (int i = 1; i <= 20; ++i) {
         char line[64];

@@ -73,16 +73,24 @@ private:
         // formats tell do not mix.
         std::vector<file_probe> probes;
         const catalogue_format* format = asked_;
+        const catalogue_format* without_stars = nullptr;
         for (const folder_entry& e : entries) {
             file_probe& p = probes.emplace_back(new_probe(true));
             const std::string name = join_path(folder, e.name);
             if (const int error = probe_file(name, p); error != 0) return fail(error, name);
             const catalogue_format* best = detect_format(p);
             if (p.head_error != 0 && (best == nullptr || best->record_size() == 0)) return fail(p.head_error, name);
-            if (asked_ != nullptr || best == nullptr || best->recognises(p) <= certainty::fallback) continue;
+            const certainty c = best == nullptr ? certainty::none : best->recognises(p);
+            if (asked_ != nullptr || c <= certainty::fallback) continue;
+            if (c == certainty::described_without_stars) {
+                if (without_stars == nullptr) without_stars = best;
+                continue;
+            }
             if (format == nullptr) format = best;
             if (best != format) return fail(corrupt_data_error(), name);
         }
+        // Only files without stars: their format tells what they lack.
+        if (format == nullptr) format = without_stars;
         std::vector<std::string> names;
         if (format != nullptr)
             for (std::size_t i = 0; i < entries.size(); ++i)

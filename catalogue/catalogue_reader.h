@@ -29,6 +29,11 @@ enum class certainty {
     // folder's files once another file there has told the format.
     by_name,
     fallback,  // a text file of no other format: the layout of the run's kind
+    // A description beside it names it, but as a file without stars (an
+    // index, notes): above the fallback, so that alone it is refused in
+    // words that say what it lacks; in a folder it tells the format only
+    // where no other file does, so that the folder's own format wins.
+    described_without_stars,
     // A text table whose header row names its columns, a right ascension
     // and a declination among them: above the layouts' fallback only, so
     // that no file that a description or its own bytes tell changes.
@@ -88,6 +93,9 @@ struct record_reading {
     bool noted = false;
     // No star record, passed over without a word (a header or comment line).
     bool passed_over = false;
+    // Its number is its record's place, as numbers_by_place() says of every
+    // record (a ReadMe's catalogue whose record leaves its identifier blank).
+    bool numbered_by_place = false;
 };
 
 // The reading of one catalogue's records, made once its format is known and
@@ -101,8 +109,9 @@ public:
     // numbers_within_file(), and then, for the latter, counting only the
     // records not passed over).
     virtual record_reading read(std::string_view record, std::int32_t number, double epoch) const = 0;
-    // Whether a star's catalogue number is its record's place among all the
-    // catalogue's records: the scan adds the place of the record's chunk.
+    // Whether every star's catalogue number is its record's place among all
+    // the catalogue's records: the scan adds the place of the record's
+    // chunk.
     virtual bool numbers_by_place() const { return false; }
     // Whether a star's catalogue number is its record's place among its
     // file's records, those passed over (headers, comments) not counted: the

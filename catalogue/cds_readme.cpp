@@ -275,31 +275,6 @@ void parse_description(const std::vector<std::string_view>& lines, std::size_t& 
     r.descriptions.push_back(std::move(d));
 }
 
-// The File Summary's rows: "name  Lrecl  Records  Explanations".
-void parse_summary(const std::vector<std::string_view>& lines, std::size_t& i, cds_readme& r) {
-    ++i;
-    bool seen_rows = false;
-    for (; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        if (description_heading(line)) return;
-        if (blank_line(line)) {
-            if (seen_rows) return;
-            continue;
-        }
-        const std::vector<std::string_view> t = tokens(line);
-        const auto count = [](std::string_view s) {
-            return !s.empty() && (s == "." || std::all_of(s.begin(), s.end(), is_digit));
-        };
-        if (t.size() >= 3 && count(t[1]) && t[1] != "." && count(t[2])) {
-            seen_rows = true;
-            std::string_view name = t[0];
-            const std::size_t slash = name.find_last_of('/');
-            if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-            if (!equal_ci(name, "ReadMe") && !name.empty()) r.summary_files.emplace_back(name);
-        }
-    }
-}
-
 // "*" and "?" wildcards, letter case ignored.
 bool matches(std::string_view pattern, std::string_view name) {
     std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
@@ -321,11 +296,6 @@ bool matches(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
-std::string_view without_gz(std::string_view name) {
-    if (name.size() > 3 && equal_ci(name.substr(name.size() - 3), ".gz")) name.remove_suffix(3);
-    return name;
-}
-
 // "tyc2.dat.07" is part 7 of "tyc2.dat".
 bool numbered_part(std::string_view described, std::string_view name) {
     if (name.size() <= described.size() + 1 || !equal_ci(name.substr(0, described.size()), described)) return false;
@@ -340,6 +310,11 @@ char cds_column::format_letter() const {
     for (char c : format)
         if (!is_digit(c)) return c;
     return 0;
+}
+
+std::string_view without_gz(std::string_view name) {
+    if (name.size() > 3 && equal_ci(name.substr(name.size() - 3), ".gz")) name.remove_suffix(3);
+    return name;
 }
 
 bool cds_column::single_number() const { return !format.empty() && !is_digit(format[0]); }
@@ -357,8 +332,6 @@ bool parse_cds_readme(std::string_view text, cds_readme& out, std::string& error
         const std::string_view t = trim(lines[i]);
         if (description_heading(t)) {
             parse_description(lines, i, out);
-        } else if (starts_with_ci(t, "file summary")) {
-            parse_summary(lines, i, out);
         } else if (starts_with_ci(t, "global notes")) {
             ++i;
             parse_notes(lines, i, out.global_notes);

@@ -40,7 +40,6 @@ struct cds_file_description {
 
 struct cds_readme {
     std::string designation;   // the catalogue's designation from the first line, e.g. "I/239", "V/50"
-    std::vector<std::string> summary_files;  // from the "File Summary" section, the ReadMe itself left out
     std::vector<cds_file_description> descriptions;
     std::vector<cds_note> global_notes;  // the "Global Notes" section
 };
@@ -59,6 +58,9 @@ bool is_layout_catalogue(const cds_readme& r);
 // the wildcards "*" and "?", or name a file that comes split into numbered
 // parts ("tyc2.dat" for "tyc2.dat.00"). Letter case does not count.
 const cds_file_description* describe_file(const cds_readme& r, std::string_view base_name);
+
+// A data file's name without its ".gz" (in any letter case).
+std::string_view without_gz(std::string_view name);
 
 // Whether a description holds a position and a magnitude role (to tell, in
 // a folder holding several files, which ones are star files).

@@ -1,6 +1,7 @@
 #include "catalogue/cds_record.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -35,6 +36,80 @@ const cds_column* labelled(const cds_file_description& d, std::string_view label
     return nullptr;
 }
 
+bool same_letters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool is_year(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i != 4 || (i < t.size() && t[i] != '.')) return false;
+    for (++i; i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+}
+
+// The equinox before J2000 that a position column's explanation or label
+// names ("Equinox=B1950", "equinox B1900", "FK4", "RAh1900", "RAB1950"):
+// such positions this program would have to precess, which it does not.
+// Empty for none, and where the explanation names J2000, ICRS or FK5 too.
+// A year after "Epoch" or "Ep" is an epoch, not an equinox.
+std::string older_equinox(const cds_column& c) {
+    const std::string_view e = c.explanation;
+    std::string_view before;
+    std::string older;
+    for (std::size_t i = 0; i < e.size();) {
+        const auto word_char = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.'; };
+        while (i < e.size() && !word_char(e[i])) ++i;
+        std::size_t j = i;
+        while (j < e.size() && word_char(e[j])) ++j;
+        std::string_view word = e.substr(i, j - i);
+        while (!word.empty() && word.back() == '.') word.remove_suffix(1);
+        i = j;
+        if (word.empty()) continue;
+        const std::string_view previous = before;
+        before = word;
+        if (same_letters(previous, "epoch") || same_letters(previous, "ep")) continue;
+        if (same_letters(word, "J2000") || same_letters(word, "ICRS") || same_letters(word, "FK5")) return {};
+        if (!older.empty()) continue;
+        if (same_letters(word, "FK4")) {
+            older = "FK4";
+        } else if ((word[0] == 'B' || word[0] == 'b') && is_year(word.substr(1)) && word.substr(1) < "2000") {
+            older = "B" + std::string(word.substr(1));
+        } else if (same_letters(previous, "equinox") && is_year(word) && word < "2000") {
+            older = std::string(word);
+        }
+    }
+    if (!older.empty()) return older;
+    for (const std::string_view year : {"1950", "1900", "1875", "1855"})
+        if (c.label.find(year) != std::string::npos) return "B" + std::string(year);
+    return {};
+}
+
+// A position column by its label, of the equinox J2000 (or one the ReadMe
+// does not name); `numbers_only` leaves out columns of text.
+const cds_column* position_labelled(const cds_file_description& d, std::string_view label, bool numbers_only = true) {
+    for (const cds_column& c : d.columns)
+        if (c.label == label && (numeric(c) || !numbers_only) && older_equinox(c).empty()) return &c;
+    return nullptr;
+}
+
+// The position columns of an older equinox, by their labels, and the
+// equinox the first names.
+std::string older_positions(const cds_file_description& d, std::string& equinox) {
+    std::string labels;
+    for (const cds_column& c : d.columns) {
+        if (!c.label.starts_with("RA") && !c.label.starts_with("DE")) continue;
+        const std::string e = older_equinox(c);
+        if (e.empty()) continue;
+        if (labels.empty()) equinox = e;
+        labels += (labels.empty() ? "" : ", ") + c.label;
+    }
+    return labels;
+}
+
 struct angle_role {
     const cds_column* main = nullptr;  // degrees, radians, hours, or RAh / DEd
     const cds_column* minutes = nullptr;
@@ -47,22 +122,33 @@ struct roles {
     angle_role ra, dec;
     const cds_column* pm_ra = nullptr;
     const cds_column* pm_dec = nullptr;
-    const cds_column* magnitude = nullptr;
+    const cds_column* v_magnitude = nullptr;
+    const cds_column* vt_magnitude = nullptr;
     const cds_column* bt_magnitude = nullptr;
-    bool tycho_magnitudes = false;
+    const cds_column* hp_magnitude = nullptr;
+    // The first of them that the file has.
+    const cds_column* magnitude = nullptr;
     const cds_column* colour = nullptr;
     const cds_column* spectral_type = nullptr;
     const cds_column* number = nullptr;
 };
 
-// A single position column whose unit says how to read it.
+// A single position column whose unit says how to read it: a number, or
+// text in sexagesimal parts (the unit in quotes, as the ReadMes write it).
 bool angle_by_unit(const cds_column* c, bool right_ascension, angle_role& role) {
     if (c == nullptr) return false;
-    if (c->unit == "deg") {
+    std::string_view unit = c->unit;
+    if (unit.size() >= 2 && unit.front() == '"' && unit.back() == '"') unit = unit.substr(1, unit.size() - 2);
+    if (!numeric(*c)) {
+        const bool sexagesimal = c->format_letter() == 'A' && c->single_number() &&
+                                 (right_ascension ? unit == "h:m:s" || unit == "h:m" : unit == "d:m:s" || unit == "d:m");
+        if (!sexagesimal) return false;
+        role.unit = cds_angle_unit::sexagesimal_text;
+    } else if (unit == "deg") {
         role.unit = cds_angle_unit::degrees;
-    } else if (c->unit == "rad") {
+    } else if (unit == "rad") {
         role.unit = cds_angle_unit::radians;
-    } else if (c->unit == "h" && right_ascension) {
+    } else if (unit == "h" && right_ascension) {
         role.unit = cds_angle_unit::hours;
     } else {
         return false;
@@ -73,33 +159,33 @@ bool angle_by_unit(const cds_column* c, bool right_ascension, angle_role& role) 
 
 angle_role find_ra(const cds_file_description& d) {
     angle_role role;
-    if ((role.main = numeric_labelled(d, "RAdeg"))) {
+    if ((role.main = position_labelled(d, "RAdeg"))) {
         role.unit = cds_angle_unit::degrees;
-    } else if ((role.main = numeric_labelled(d, "RArad"))) {
+    } else if ((role.main = position_labelled(d, "RArad"))) {
         role.unit = cds_angle_unit::radians;
-    } else if (angle_by_unit(numeric_labelled(d, "RA_ICRS"), true, role) ||
-               angle_by_unit(numeric_labelled(d, "RAJ2000"), true, role)) {
-    } else if ((role.main = numeric_labelled(d, "RAh"))) {
+    } else if (angle_by_unit(position_labelled(d, "RA_ICRS", false), true, role) ||
+               angle_by_unit(position_labelled(d, "RAJ2000", false), true, role)) {
+    } else if ((role.main = position_labelled(d, "RAh"))) {
         role.unit = cds_angle_unit::sexagesimal;
-        role.minutes = numeric_labelled(d, "RAm");
-        role.seconds = numeric_labelled(d, "RAs");
+        role.minutes = position_labelled(d, "RAm");
+        role.seconds = position_labelled(d, "RAs");
     }
     return role;
 }
 
 angle_role find_dec(const cds_file_description& d) {
     angle_role role;
-    if ((role.main = numeric_labelled(d, "DEdeg"))) {
+    if ((role.main = position_labelled(d, "DEdeg"))) {
         role.unit = cds_angle_unit::degrees;
-    } else if ((role.main = numeric_labelled(d, "DErad"))) {
+    } else if ((role.main = position_labelled(d, "DErad"))) {
         role.unit = cds_angle_unit::radians;
-    } else if (angle_by_unit(numeric_labelled(d, "DE_ICRS"), false, role) ||
-               angle_by_unit(numeric_labelled(d, "DEJ2000"), false, role)) {
-    } else if ((role.main = numeric_labelled(d, "DEd"))) {
+    } else if (angle_by_unit(position_labelled(d, "DE_ICRS", false), false, role) ||
+               angle_by_unit(position_labelled(d, "DEJ2000", false), false, role)) {
+    } else if ((role.main = position_labelled(d, "DEd"))) {
         role.unit = cds_angle_unit::sexagesimal;
-        role.minutes = numeric_labelled(d, "DEm");
-        role.seconds = numeric_labelled(d, "DEs");
-        const cds_column* sign = labelled(d, "DE-");
+        role.minutes = position_labelled(d, "DEm");
+        role.seconds = position_labelled(d, "DEs");
+        const cds_column* sign = position_labelled(d, "DE-", false);
         if (sign != nullptr && sign->last_byte == sign->first_byte) role.sign = sign;
     }
     return role;
@@ -111,19 +197,19 @@ roles find_roles(const cds_file_description& d) {
     r.dec = find_dec(d);
     r.pm_ra = numeric_labelled(d, "pmRA");
     r.pm_dec = numeric_labelled(d, "pmDE");
-    if ((r.magnitude = numeric_labelled(d, "Vmag"))) {
-    } else if ((r.magnitude = numeric_labelled(d, "VTmag"))) {
-        r.tycho_magnitudes = true;
-        r.bt_magnitude = numeric_labelled(d, "BTmag");
-    } else {
-        r.magnitude = numeric_labelled(d, "Hpmag");
-    }
+    r.v_magnitude = numeric_labelled(d, "Vmag");
+    if ((r.vt_magnitude = numeric_labelled(d, "VTmag"))) r.bt_magnitude = numeric_labelled(d, "BTmag");
+    r.hp_magnitude = numeric_labelled(d, "Hpmag");
+    for (const cds_column* m : {r.v_magnitude, r.vt_magnitude, r.hp_magnitude})
+        if (r.magnitude == nullptr) r.magnitude = m;
     r.colour = numeric_labelled(d, "B-V");
     const cds_column* type = labelled(d, "SpType");
     if (type != nullptr && type->format_letter() == 'A') r.spectral_type = type;
+    // An identifier that the ReadMe lets be blank is a cross-reference
+    // (Tycho-1's "? Hipparcos number"), not the catalogue's own number.
     for (const cds_column& c : d.columns) {
         if ((c.label == "HIP" || c.label == "HR" || c.label == "SAO" || c.label == "HD") && c.single_number() &&
-            c.format_letter() == 'I') {
+            c.format_letter() == 'I' && !c.optional) {
             r.number = &c;
             break;
         }
@@ -242,6 +328,16 @@ bool has_star_roles(const cds_file_description& d) {
 std::optional<cds_layout> make_cds_layout(const cds_readme& r, const cds_file_description& d,
                                           std::optional<double> position_epoch, std::string& error) {
     const roles found = find_roles(d);
+    if (found.ra.main == nullptr || found.dec.main == nullptr) {
+        std::string equinox;
+        if (const std::string older = older_positions(d, equinox); !older.empty()) {
+            error = "The ReadMe gives the positions of " + file_names(d) + " only " +
+                    (equinox == "FK4" ? "in the FK4 system" : "for equinox " + equinox) + " (" + older + ")";
+            if (found.magnitude == nullptr) error += ", and no magnitude column (Vmag, VTmag or Hpmag)";
+            error += ": this program reads positions for equinox J2000 (ICRS), and does not precess older ones";
+            return std::nullopt;
+        }
+    }
     std::vector<std::string> missing;
     if (found.ra.main == nullptr) missing.emplace_back("a right ascension column (RAdeg, RArad, RA_ICRS, RAJ2000 or RAh)");
     if (found.dec.main == nullptr) missing.emplace_back("a declination column (DEdeg, DErad, DE_ICRS, DEJ2000 or DEd)");
@@ -317,9 +413,10 @@ std::optional<cds_layout> make_cds_layout(const cds_readme& r, const cds_file_de
     layout.dec_seconds = b.field(found.dec.seconds);
     layout.pm_ra = b.field(found.pm_ra);
     layout.pm_dec = b.field(found.pm_dec);
-    layout.tycho_magnitudes = found.tycho_magnitudes;
-    layout.magnitude = b.field(found.magnitude);
+    layout.v_magnitude = b.field(found.v_magnitude);
+    layout.vt_magnitude = b.field(found.vt_magnitude);
     layout.bt_magnitude = b.field(found.bt_magnitude);
+    layout.hp_magnitude = b.field(found.hp_magnitude);
     layout.colour = b.field(found.colour);
     layout.spectral_type = b.field(found.spectral_type);
     layout.number = b.field(found.number);
@@ -332,6 +429,15 @@ std::optional<cds_layout> make_cds_layout(const cds_readme& r, const cds_file_de
 // Reading a record.
 
 std::uint8_t cds_spectral_class(std::string_view type) {
+    // A leading D is the white dwarfs' class: the letter after it is the
+    // class letter where it is one (DO, DB, DA); DC, DQ, DZ have no class
+    // of their own, and their C is no carbon star's.
+    const std::size_t start = std::min(type.find_first_not_of(' '), type.size());
+    if (start < type.size() && type[start] == 'D') {
+        const char after = start + 1 < type.size() ? type[start + 1] : ' ';
+        if (after != 'O' && after != 'B' && after != 'A') return no_colour_class;
+        return spectral_code(type.substr(start + 1, 2)).class_code;
+    }
     for (std::size_t i = 0; i < type.size(); ++i) {
         const char c = type[i];
         // The class letters of the layouts' table; "+" and the blank are
@@ -473,6 +579,47 @@ private:
     star_line_reading& out_;
 };
 
+// The parts of a sexagesimal angle written in one field: an optional sign
+// where `sign_allowed`, then two or three numbers parted by blanks or a
+// colon, only the last with decimals. False for anything else.
+bool sexagesimal_parts(std::string_view t, bool sign_allowed, bool& negative, double& whole, double& minutes,
+                       double& seconds) {
+    std::size_t i = 0;
+    const auto skip_blanks = [&] {
+        while (i < t.size() && t[i] == ' ') ++i;
+    };
+    skip_blanks();
+    negative = false;
+    if (sign_allowed && i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        negative = t[i++] == '-';
+        skip_blanks();
+    }
+    double* const parts[] = {&whole, &minutes, &seconds};
+    minutes = seconds = 0;
+    int count = 0;
+    bool decimals = false;
+    while (i < t.size()) {
+        if (count == 3 || decimals) return false;
+        if (count > 0) {
+            // The separator: blanks, or a colon with no blank before it.
+            const std::size_t start = i;
+            if (t[i] == ':') {
+                ++i;
+            } else {
+                skip_blanks();
+                if (i == start) return false;
+            }
+        }
+        const std::size_t start = i;
+        while (i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '.')) decimals |= t[i++] == '.';
+        if (i == start) return false;
+        const real_conversion c = convert_real_field_general(t.substr(start, i - start));
+        if (!c.ok || c.fault != fp_fault::none) return false;
+        *parts[count++] = c.value;
+    }
+    return count >= 2 && minutes <= 60 && seconds <= 60;
+}
+
 bool read_ra(record_reader& r, const cds_layout& l, double& ra) {
     number_read v;
     switch (l.ra_unit) {
@@ -489,11 +636,20 @@ bool read_ra(record_reader& r, const cds_layout& l, double& ra) {
         ra = to_double(v.value * 15.0L, r.fault());
         return true;
     case cds_angle_unit::sexagesimal:
+    case cds_angle_unit::sexagesimal_text:
         break;
     }
-    double minutes = 0, seconds = 0;
-    if (!r.required(l.ra, 0, 24, v) || !r.part(l.ra_minutes, minutes) || !r.part(l.ra_seconds, seconds)) return false;
-    const extended degrees = ((minutes / 60.0L + v.value) + seconds / 3600.0L) * 360.0L / 24.0L;
+    double hours = 0, minutes = 0, seconds = 0;
+    if (l.ra_unit == cds_angle_unit::sexagesimal_text) {
+        bool negative = false;
+        if (!sexagesimal_parts(field_text(r.line(), l.ra.field), false, negative, hours, minutes, seconds))
+            return r.fail(l.ra);
+    } else {
+        if (!r.required(l.ra, 0, 24, v) || !r.part(l.ra_minutes, minutes) || !r.part(l.ra_seconds, seconds))
+            return false;
+        hours = v.value;
+    }
+    const extended degrees = ((minutes / 60.0L + hours) + seconds / 3600.0L) * 360.0L / 24.0L;
     if (degrees > 360) return r.fail(l.ra);
     ra = to_double(degrees, r.fault());
     return true;
@@ -514,10 +670,17 @@ bool read_dec(record_reader& r, const cds_layout& l, double& dec) {
     }
     case cds_angle_unit::hours:
     case cds_angle_unit::sexagesimal:
+    case cds_angle_unit::sexagesimal_text:
         break;
     }
     bool negative = false;
-    if (l.dec_sign.present()) {
+    double minutes = 0, seconds = 0;
+    if (l.dec_unit == cds_angle_unit::sexagesimal_text) {
+        double whole = 0;
+        if (!sexagesimal_parts(field_text(r.line(), l.dec.field), true, negative, whole, minutes, seconds))
+            return r.fail(l.dec);
+        v.value = whole;
+    } else if (l.dec_sign.present()) {
         const std::string_view sign = l.dec_sign.field.in(r.line());
         const char c = sign.empty() ? ' ' : sign[0];
         if (c == '-') {
@@ -525,13 +688,13 @@ bool read_dec(record_reader& r, const cds_layout& l, double& dec) {
         } else if (c != '+' && c != ' ') {
             return r.fail(l.dec_sign);
         }
-        if (!r.required(l.dec, 0, 90, v)) return false;
+        if (!r.required(l.dec, 0, 90, v) || !r.part(l.dec_minutes, minutes) || !r.part(l.dec_seconds, seconds))
+            return false;
     } else {
-        if (!r.required(l.dec, -90, 90, v)) return false;
+        if (!r.required(l.dec, -90, 90, v) || !r.part(l.dec_minutes, minutes) || !r.part(l.dec_seconds, seconds))
+            return false;
         negative = std::signbit(v.value);
     }
-    double minutes = 0, seconds = 0;
-    if (!r.part(l.dec_minutes, minutes) || !r.part(l.dec_seconds, seconds)) return false;
     extended degrees = (std::fabs(v.value) + minutes / 60.0L) + seconds / 3600.0L;
     if (degrees > 90) return r.fail(l.dec);
     if (negative) degrees = -degrees;
@@ -550,8 +713,58 @@ bool read_motion(record_reader& r, const cds_field& f, const cds_motion_unit& un
     return true;
 }
 
+// The magnitude, from the first of the layout's magnitudes that the
+// record gives, and the class Tycho-2's rule gives where it is taken; a
+// record that gives none is rejected by the first one's label.
+bool read_magnitude(record_reader& r, const cds_layout& l, std::int32_t& tenths, std::uint8_t& magnitude_class,
+                    bool& later) {
+    const cds_field* first = nullptr;
+    number_read v;
+    bool given = false;
+    if (l.v_magnitude.present()) {
+        if (!r.optional(l.v_magnitude, -largest_magnitude, largest_magnitude, v, given)) return false;
+        if (given) {
+            tenths = static_cast<std::int32_t>(in_units(v, 1));
+            return true;
+        }
+        first = &l.v_magnitude;
+    }
+    if (l.vt_magnitude.present()) {
+        number_read b;
+        bool bt_given = false;
+        if (!r.optional(l.vt_magnitude, -largest_magnitude, largest_magnitude, v, given) ||
+            !r.optional(l.bt_magnitude, -largest_magnitude, largest_magnitude, b, bt_given))
+            return false;
+        if (given || bt_given) {
+            // In thousandths, exactly:
+            //   V x 10 = (VT - 0.090 (BT - VT)) x 10 = (100 VT - 9 (BT - VT)) / 10000
+            //   B - V = 0.850 (BT - VT), in hundred-thousandths 85 (BT - VT).
+            const std::int64_t vt = given ? in_units(v, 3) : 0, bt = bt_given ? in_units(b, 3) : 0;
+            if (given && bt_given) {
+                tenths = static_cast<std::int32_t>(divide_rounding_half_even(100 * vt - 9 * (bt - vt), 10000));
+                magnitude_class = colour_class(85 * (bt - vt));
+            } else {
+                tenths = static_cast<std::int32_t>(divide_rounding_half_even(given ? vt : bt, 100));
+            }
+            later = first != nullptr;
+            return true;
+        }
+        if (first == nullptr) first = &l.vt_magnitude;
+    }
+    if (l.hp_magnitude.present()) {
+        if (!r.optional(l.hp_magnitude, -largest_magnitude, largest_magnitude, v, given)) return false;
+        if (given) {
+            tenths = static_cast<std::int32_t>(in_units(v, 1));
+            later = first != nullptr;
+            return true;
+        }
+        if (first == nullptr) first = &l.hp_magnitude;
+    }
+    return r.fail(*first);
+}
+
 bool read_record(std::string_view line, const cds_layout& l, std::int32_t running_number, double epoch,
-                 star_line_reading& out) {
+                 star_line_reading& out, cds_record_facts& facts) {
     record_reader r(line, out);
     catalogue_star& star = out.star;
 
@@ -559,6 +772,7 @@ bool read_record(std::string_view line, const cds_layout& l, std::int32_t runnin
     if (!read_ra(r, l, ra) || !read_dec(r, l, dec)) return false;
 
     star.catalogue_number = running_number;
+    facts.numbered_by_place = true;
     if (l.number.present() && field_text(line, l.number.field).find_first_not_of(' ') != std::string_view::npos) {
         // A blank identifier leaves the running number.
         number_read v;
@@ -568,36 +782,15 @@ bool read_record(std::string_view line, const cds_layout& l, std::int32_t runnin
         if (g == got::value) {
             const auto n = static_cast<std::int32_t>(v.n.digits);
             star.catalogue_number = v.n.negative ? -n : n;
+            facts.numbered_by_place = false;
         }
     }
 
     double pm_ra = 0, pm_dec = 0;
     if (!read_motion(r, l.pm_ra, l.pm_ra_unit, pm_ra) || !read_motion(r, l.pm_dec, l.pm_dec_unit, pm_dec)) return false;
 
-    // The magnitude, and the class Tycho-2's rule gives where it applies.
     std::uint8_t magnitude_class = no_colour_class;
-    number_read v;
-    if (!l.tycho_magnitudes) {
-        if (!r.required(l.magnitude, -largest_magnitude, largest_magnitude, v)) return false;
-        star.magnitude_tenths = static_cast<std::int32_t>(in_units(v, 1));
-    } else {
-        number_read b;
-        bool vt_given = false, bt_given = false;
-        if (!r.optional(l.magnitude, -largest_magnitude, largest_magnitude, v, vt_given) ||
-            !r.optional(l.bt_magnitude, -largest_magnitude, largest_magnitude, b, bt_given))
-            return false;
-        if (!vt_given && !bt_given) return r.fail(l.magnitude);
-        // In thousandths, exactly:
-        //   V x 10 = (VT - 0.090 (BT - VT)) x 10 = (100 VT - 9 (BT - VT)) / 10000
-        //   B - V = 0.850 (BT - VT), in hundred-thousandths 85 (BT - VT).
-        const std::int64_t vt = vt_given ? in_units(v, 3) : 0, bt = bt_given ? in_units(b, 3) : 0;
-        if (vt_given && bt_given) {
-            star.magnitude_tenths = static_cast<std::int32_t>(divide_rounding_half_even(100 * vt - 9 * (bt - vt), 10000));
-            magnitude_class = colour_class(85 * (bt - vt));
-        } else {
-            star.magnitude_tenths = static_cast<std::int32_t>(divide_rounding_half_even(vt_given ? vt : bt, 100));
-        }
-    }
+    if (!read_magnitude(r, l, star.magnitude_tenths, magnitude_class, facts.later_magnitude)) return false;
 
     // The class: from the spectral type, else from B - V, else as Tycho-2's
     // magnitudes give it, else that of a blank type.
@@ -627,15 +820,22 @@ bool read_record(std::string_view line, const cds_layout& l, std::int32_t runnin
 }  // namespace
 
 star_line_reading read_cds_record(std::string_view line, const cds_layout& layout, std::int32_t running_number,
-                                  double epoch) {
+                                  double epoch, cds_record_facts& facts) {
     star_line_reading out;
     out.star.catalogue_number = running_number;
     out.star.class_code = no_colour_class;
     // There is no diagnostic of an unknown letter, so an arithmetic error
     // comes where a layout's would after it.
     out.fault_after_class = true;
-    if (!read_record(line, layout, running_number, epoch, out)) reject_reading(out);
+    facts = {};
+    if (!read_record(line, layout, running_number, epoch, out, facts)) reject_reading(out);
     return out;
+}
+
+star_line_reading read_cds_record(std::string_view line, const cds_layout& layout, std::int32_t running_number,
+                                  double epoch) {
+    cds_record_facts facts;
+    return read_cds_record(line, layout, running_number, epoch, facts);
 }
 
 }  // namespace tavirconv

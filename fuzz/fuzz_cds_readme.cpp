@@ -14,9 +14,10 @@
 // must keep its contract: a rejected record has magnitude 999, no
 // arithmetic error, and names one of the layout's own fields; an accepted
 // one has a magnitude a field within +-100 can give (118 by Tycho-2's rule),
-// a class byte of a class letter or none, the running number unless the
-// file has an identifier column, no diagnostic, and a finite position
-// unless an arithmetic error is reported.
+// taken from a later magnitude only where the file has several,
+// a class byte of a class letter or none, the running number wherever it
+// says so (always where the file has no identifier column), no diagnostic,
+// and a finite position unless an arithmetic error is reported.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -36,8 +37,8 @@ bool plain_name(const std::string& name) { return name.find_first_of("*?") == st
 
 bool field_of(const cds_layout& l, const column_field* f) {
     for (const cds_field* c : {&l.ra, &l.ra_minutes, &l.ra_seconds, &l.dec_sign, &l.dec, &l.dec_minutes,
-                               &l.dec_seconds, &l.pm_ra, &l.pm_dec, &l.magnitude, &l.bt_magnitude, &l.colour,
-                               &l.spectral_type, &l.number})
+                               &l.dec_seconds, &l.pm_ra, &l.pm_dec, &l.v_magnitude, &l.vt_magnitude,
+                               &l.bt_magnitude, &l.hp_magnitude, &l.colour, &l.spectral_type, &l.number})
         if (f == &c->field && c->present()) return true;
     return false;
 }
@@ -47,16 +48,21 @@ void check_record(std::string_view rest, const cds_layout& l, std::int32_t numbe
     std::memcpy(own.get(), rest.data(), rest.size());
     const std::string_view line(own.get(), rest.size());
 
-    const star_line_reading r = read_cds_record(line, l, number, epoch);
+    cds_record_facts facts;
+    const star_line_reading r = read_cds_record(line, l, number, epoch, facts);
     FUZZ_CHECK(same_reading(r, read_cds_record(line, l, number, epoch)));
     FUZZ_CHECK(!r.spectral.letter_unknown);
-    if (!l.number.present()) FUZZ_CHECK(r.star.catalogue_number == number);
     if (r.failed_field != nullptr) {
         FUZZ_CHECK(field_of(l, r.failed_field));
         FUZZ_CHECK(r.star.magnitude_tenths == conversion_failed);
         FUZZ_CHECK(r.fault == fp_fault::none);
         return;
     }
+    // A later magnitude only where the file has more than one.
+    const int magnitudes = l.v_magnitude.present() + l.vt_magnitude.present() + l.hp_magnitude.present();
+    if (facts.later_magnitude) FUZZ_CHECK(magnitudes > 1);
+    if (!l.number.present()) FUZZ_CHECK(facts.numbered_by_place);
+    if (facts.numbered_by_place) FUZZ_CHECK(r.star.catalogue_number == number);
     FUZZ_CHECK(r.star.magnitude_tenths >= -1180 && r.star.magnitude_tenths <= 1180);
     FUZZ_CHECK(r.star.class_code == 0xFF || (r.star.class_code >> 4) <= 0x0C);
     if (r.fault == fp_fault::none) FUZZ_CHECK(std::isfinite(r.star.ra) && std::isfinite(r.star.dec));
@@ -94,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         FUZZ_CHECK(has_star_roles(d));
-        FUZZ_CHECK(layout->ra.present() && layout->dec.present() && layout->magnitude.present());
+        FUZZ_CHECK(layout->ra.present() && layout->dec.present() &&
+                   (layout->v_magnitude.present() || layout->vt_magnitude.present() || layout->hp_magnitude.present()));
         FUZZ_CHECK(!layout->magnitude_label.empty());
         FUZZ_CHECK(std::isfinite(layout->position_epoch));
         std::string_view lines = records;

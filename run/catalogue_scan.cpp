@@ -80,6 +80,9 @@ struct chunk {
     // to be read into again as soon as it is converted.
     std::string texts;
     std::int64_t noted = 0;
+    // The kept stars numbered by their place where the reader's numbers are
+    // not: indices into `stars`, then into `grouped`.
+    std::vector<std::uint32_t> placed;
 };
 
 // A text buffer to read a chunk into.
@@ -550,6 +553,7 @@ void scan::convert(chunk& c) const {
     c.rejects.clear();
     c.texts.clear();
     c.noted = 0;
+    c.placed.clear();
 
     const record_reader& reader = *reader_;
     if (const std::size_t record_size = c.format->record_size(); record_size != 0) {
@@ -565,6 +569,7 @@ void scan::convert(chunk& c) const {
             const std::size_t kept = c.stars.size();
             if (!take_reading(c, index, r.reading, record, true)) break;
             if (r.noted && c.stars.size() > kept) ++c.noted;
+            if (r.numbered_by_place && c.stars.size() > kept) c.placed.push_back(static_cast<std::uint32_t>(kept));
         }
         if (const std::size_t torn = c.size % record_size; torn != 0 && !c.ended_by_fault) {
             c.rejects.push_back({static_cast<std::int64_t>(whole), c.format->torn_record()->name, c.texts.size(), torn});
@@ -590,6 +595,7 @@ void scan::convert(chunk& c) const {
         const std::size_t kept = c.stars.size();
         examine = take_reading(c, index, r.reading, line, false);
         if (r.noted && c.stars.size() > kept) ++c.noted;
+        if (r.numbered_by_place && c.stars.size() > kept) c.placed.push_back(static_cast<std::uint32_t>(kept));
     }
     c.ended_by_nul = lines.ended_by_nul();
     group_by_band(c);
@@ -612,7 +618,17 @@ void scan::group_by_band(chunk& c) const {
     }
     c.next.assign(starts.begin(), starts.end() - 1);
     c.grouped.resize(kept);
-    for (std::size_t i = 0; i < kept; ++i) c.grouped[c.next[c.bands[i]]++] = c.stars[i];
+    if (c.placed.empty()) {
+        for (std::size_t i = 0; i < kept; ++i) c.grouped[c.next[c.bands[i]]++] = c.stars[i];
+        return;
+    }
+    // The stars numbered by place are followed to their new places.
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+        const std::uint32_t to = c.next[c.bands[i]]++;
+        c.grouped[to] = c.stars[i];
+        if (p < c.placed.size() && c.placed[p] == i) c.placed[p++] = to;
+    }
 }
 
 void scan::merge(chunk& c) {
@@ -633,6 +649,8 @@ void scan::merge(chunk& c) {
         // A number by place counts the records before the chunk.
         if (reader_->numbers_by_place() && first_line > 0)
             for (star_record& r : c.grouped) add_to_number(r, static_cast<std::uint64_t>(first_line));
+        else if (first_line > 0)
+            for (const std::uint32_t i : c.placed) add_to_number(c.grouped[i], static_cast<std::uint64_t>(first_line));
         // A number within the file counts the file's records before it.
         if (reader_->numbers_within_file() && counted_before > 0)
             for (star_record& r : c.grouped) add_to_number(r, static_cast<std::uint64_t>(counted_before));

@@ -4,6 +4,7 @@
 // stay with their layouts, and files that another format knows by their own
 // bytes stay with it.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -22,9 +23,16 @@ namespace {
 // one.
 constexpr std::size_t largest_readme = std::size_t{8} << 20;
 
-// The ReadMe in a data file's folder, parsed; false when there is none that
-// can be read as one.
-bool readme_beside(const std::string& data_file, cds_readme& readme, std::string& readme_name) {
+// A ReadMe as it lies beside its data files.
+struct readme_file {
+    std::string name;  // as opened
+    std::string text;
+    cds_readme parsed;
+};
+
+// The ReadMe in a data file's folder; false when there is none that can be
+// read as one.
+bool readme_beside(const std::string& data_file, readme_file& readme) {
     const std::string folder = folder_of(data_file);
     for (const char* name : {"ReadMe", "README", "readme"}) {
         const std::string candidate = join_path(folder, name);
@@ -33,7 +41,8 @@ bool readme_beside(const std::string& data_file, cds_readme& readme, std::string
         catalogue_source source;
         if (source.open(candidate, false) != 0) return false;
         // Read as it comes: a folder's every file looks at its ReadMe.
-        std::string text;
+        std::string& text = readme.text;
+        text.clear();
         for (;;) {
             constexpr std::size_t piece = 64 * 1024;
             const std::size_t had = text.size();
@@ -44,8 +53,8 @@ bool readme_beside(const std::string& data_file, cds_readme& readme, std::string
             if (t.count < piece) break;
         }
         std::string parse_error;
-        if (!parse_cds_readme(text, readme, parse_error)) return false;
-        readme_name = candidate;
+        if (!parse_cds_readme(text, readme.parsed, parse_error)) return false;
+        readme.name = candidate;
         return true;
     }
     return false;
@@ -72,17 +81,35 @@ class cds_reader final : public record_reader {
 public:
     explicit cds_reader(cds_layout layout) : layout_(std::move(layout)) {}
 
-    // A file with an identifier column numbers its stars by it; a record
-    // that leaves it blank gets 0. Without one, a star's number is its
-    // record's place.
+    // A file with an identifier column numbers its stars by it, and a record
+    // that leaves it blank by its place among the catalogue's records; a
+    // file without one numbers every star by its place. A star whose
+    // magnitude is not the file's first is noted, for the summary.
     record_reading read(std::string_view record, std::int32_t number, double epoch) const override {
-        return {read_cds_record(record, layout_, layout_.number.present() ? 0 : number, epoch)};
+        cds_record_facts facts;
+        record_reading r{read_cds_record(record, layout_, number, epoch, facts)};
+        r.numbered_by_place = facts.numbered_by_place && layout_.number.present();
+        r.noted = facts.later_magnitude;
+        return r;
     }
     bool numbers_by_place() const override { return !layout_.number.present(); }
-    std::vector<std::string> closing_notes(std::int64_t) const override {
-        std::string magnitudes = layout_.magnitude_label;
-        if (layout_.tycho_magnitudes && layout_.bt_magnitude.present())
-            magnitudes = "V from " + magnitudes + " and " + layout_.bt_magnitude.field.name;
+    // "Vmag", or "Vmag, else V from VTmag and BTmag, else Hpmag (12 stars
+    // without Vmag)" where some stars took a later one.
+    std::vector<std::string> closing_notes(std::int64_t noted) const override {
+        std::string magnitudes;
+        for (const cds_field* m : {&layout_.v_magnitude, &layout_.vt_magnitude, &layout_.hp_magnitude}) {
+            if (!m->present()) continue;
+            if (!magnitudes.empty()) {
+                if (noted == 0) break;
+                magnitudes += ", else ";
+            }
+            magnitudes += m == &layout_.vt_magnitude && layout_.bt_magnitude.present()
+                              ? "V from " + std::string(m->field.name) + " and " + layout_.bt_magnitude.field.name
+                              : std::string(m->field.name);
+        }
+        if (noted > 0)
+            magnitudes += " (" + std::to_string(noted) + (noted == 1 ? " star" : " stars") + " without " +
+                          layout_.magnitude_label + ")";
         const char* origin = layout_.epoch_origin == cds_epoch_origin::readme_words ? "as the ReadMe says"
                              : layout_.epoch_origin == cds_epoch_origin::label       ? "by the columns' labels"
                                                                                     : "as given";
@@ -100,10 +127,13 @@ public:
 
     certainty recognises(const file_probe& probe) const override {
         if (probe.standard_input) return certainty::none;
-        cds_readme readme;
-        std::string readme_name;
-        if (!readme_beside(probe.name, readme, readme_name)) return certainty::none;
-        return description_of(readme, probe.name) >= 0 ? certainty::described : certainty::none;
+        readme_file readme;
+        if (!readme_beside(probe.name, readme)) return certainty::none;
+        const int d = description_of(readme.parsed, probe.name);
+        if (d < 0) return certainty::none;
+        return has_star_roles(readme.parsed.descriptions[static_cast<std::size_t>(d)])
+                   ? certainty::described
+                   : certainty::described_without_stars;
     }
 
     // The star files among a folder's described files: the files without a
@@ -111,9 +141,9 @@ public:
     // ReadMe may describe several star files (the Hipparcos catalogue and
     // Tycho-1): the user names one.
     bool choose_files(std::vector<std::string>& names, reading_failure& failure) const override {
-        cds_readme readme;
-        std::string readme_name;
-        if (names.empty() || !readme_beside(names.front(), readme, readme_name)) return true;
+        readme_file beside;
+        if (names.empty() || !readme_beside(names.front(), beside)) return true;
+        const cds_readme& readme = beside.parsed;
         std::vector<std::string> stars;
         std::string list;
         int first = -1;
@@ -136,42 +166,80 @@ public:
                        "The folder holds more than one catalogue of stars: " + list + ". Name the file to convert."};
             return false;
         }
+        // The data centre offers each file plain and compressed: both in one
+        // folder would give every star twice.
+        std::vector<std::string> plain;
+        for (const std::string& n : stars) {
+            std::string p(without_gz(base_name(n)));
+            for (char& c : p) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const auto twin = std::find(plain.begin(), plain.end(), p);
+            if (twin != plain.end()) {
+                failure = {0, folder_of(names.front()),
+                           "The folder holds the same file plain and compressed: " +
+                               base_name(stars[static_cast<std::size_t>(twin - plain.begin())]) + ", " + base_name(n) +
+                               ". Name the one to convert, or remove the other."};
+                return false;
+            }
+            plain.push_back(std::move(p));
+        }
         names = std::move(stars);
         return true;
     }
 
     bool prepare(const catalogue_input& input, const reading_options& options, std::unique_ptr<record_reader>& reader,
                  reading_failure& failure) const override {
+        // Only a file named on the command line has a folder to look in.
+        for (const catalogue_file& f : input.files) {
+            if (f.format != this || !f.standard_input) continue;
+            failure = {0, f.name, "A catalogue described by a ReadMe cannot be read from standard input."};
+            return false;
+        }
         const auto first = std::find_if(input.files.begin(), input.files.end(),
                                         [&](const catalogue_file& f) { return f.format == this; });
-        if (first == input.files.end()) {
-            failure = {0, input.files.empty() ? std::string() : input.files.front().name,
-                       "A catalogue described by a ReadMe cannot be read from standard input."};
+        if (first == input.files.end()) return false;  // the scan asks only for a format of its files
+        const auto no_readme = [&](const std::string& name) {
+            failure = {0, name, "No ReadMe in the data centre's standard lies beside " + name + "."};
+            return false;
+        };
+        readme_file readme;
+        if (!readme_beside(first->name, readme)) return no_readme(first->name);
+        const int description = description_of(readme.parsed, first->name);
+        if (description < 0 && is_layout_catalogue(readme.parsed)) {
+            failure = {0, first->name,
+                       base_name(first->name) + " is of " + readme.parsed.designation + " (as " + readme.name +
+                           " says), which this program reads in its fixed-column layout, not by its ReadMe: "
+                           "convert it without --format cds."};
             return false;
         }
-        cds_readme readme;
-        std::string readme_name;
-        if (!readme_beside(first->name, readme, readme_name)) {
-            failure = {0, first->name, "No ReadMe in the data centre's standard lies beside " + first->name + "."};
-            return false;
-        }
-        const int description = description_of(readme, first->name);
         if (description < 0) {
-            failure = {0, first->name, readme_name + " does not describe " + base_name(first->name) + "."};
+            failure = {0, first->name, readme.name + " does not describe " + base_name(first->name) + "."};
             return false;
         }
-        // Every file of the catalogue is read by the first one's columns.
+        // Every file of the catalogue is read by the first one's columns: it
+        // must be described as that one is, by the same ReadMe, in whatever
+        // folder it lies.
+        readme_file other;
+        const readme_file* described_by = &readme;
         for (const catalogue_file& f : input.files) {
-            if (f.format != this || folder_of(f.name) != folder_of(first->name)) continue;
-            if (description_of(readme, f.name) != description) {
+            if (f.format != this) continue;
+            if (folder_of(f.name) != folder_of(described_by->name)) {
+                described_by = &other;
+                if (!readme_beside(f.name, other)) return no_readme(f.name);
+                if (other.text != readme.text) {
+                    failure = {0, f.name, f.name + " is described by " + other.name + ", " + first->name + " by " +
+                                              readme.name + ": convert one catalogue at a time."};
+                    return false;
+                }
+            }
+            if (description_of(described_by->parsed, f.name) != description) {
                 failure = {0, f.name, f.name + " is not described as " + first->name + " is."};
                 return false;
             }
         }
         std::string error;
         std::optional<cds_layout> layout =
-            make_cds_layout(readme, readme.descriptions[static_cast<std::size_t>(description)], options.position_epoch,
-                            error);
+            make_cds_layout(readme.parsed, readme.parsed.descriptions[static_cast<std::size_t>(description)],
+                            options.position_epoch, error);
         if (!layout) {
             failure = {0, first->name, error};
             return false;

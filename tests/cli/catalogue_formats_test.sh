@@ -113,6 +113,23 @@ check "readme without an epoch: says how to give it" grep -q -- '--position-epoc
 check "readme without an epoch, given it: the same database" cmp -s sao_tavr.dat readme.dat
 rm -f sao_tavr.dat readme.dat rejects.txt
 
+# --- What --format cds cannot read, in words that say why ------------------
+mkdir I131A
+cp "$samples/sao_complete.txt" I131A/sao.dat
+printf 'I/131A      SAO Star Catalog J2000       (made up for tests)\n\nByte-by-byte Description of file: sao.dat\n%s\n' \
+    '   1-  6  I6    ---     SAO       SAO number' >I131A/ReadMe
+"$cli" --format cds --input I131A/sao.dat >/dev/null 2>err.txt
+check "--format cds on the SAO catalogue's own file: exit 1" test $? -eq 1
+check "--format cds on the SAO catalogue's own file: read in its layout" \
+    grep -q "^sao.dat is of I/131A .*, which this program reads in its fixed-column layout, not by its ReadMe" err.txt
+"$cli" --input I131A/sao.dat >/dev/null 2>err.txt
+check "the SAO catalogue's own file beside its ReadMe converts" test $? -eq 0
+"$cli" --format cds --input - <hipplain/hip_main.dat >/dev/null 2>err.txt
+check "--format cds on standard input: exit 1" test $? -eq 1
+check "--format cds on standard input: said so" \
+    grep -q "^A catalogue described by a ReadMe cannot be read from standard input" err.txt
+rm -f sao_tavr.dat
+
 # --- What cannot be read as one catalogue --------------------------------
 mkdir empty
 cp "$samples/sao_complete.txt" sao_complete.txt

@@ -155,7 +155,6 @@ TEST_F(CatalogueInput, ATycho2FolderReadsItsRecordsInNameOrder) {
     write_file("I259/tyc2.dat.01.gz", testing::gzip_text(main));
     write_file("I259/tyc2.dat.00.gz", testing::gzip_text(main));
     write_file("I259/suppl_1.dat.gz", testing::gzip_text(lines_of({testing::tycho2_supplement_line({})})));
-    write_file("I259/ReadMe", "I/259  The Tycho-2 Catalogue\n");
     write_file("I259/index.dat.gz", testing::gzip_text("      1|     1|  0.00|  1.00|  0.00|  1.00\n"));
     write_file("I259/guide.pdf", std::string("%PDF-1.3\0\xff", 10));
     write_file("I259/.tyc2.dat.02.gz", testing::gzip_text(main));  // hidden
@@ -163,11 +162,18 @@ TEST_F(CatalogueInput, ATycho2FolderReadsItsRecordsInNameOrder) {
     std::filesystem::create_directory("I259/old");
     write_file("I259/old/tyc2.dat.03", main);  // folders inside are not read
 
-    const detected d = detect({"I259"});
-    EXPECT_EQ(d.error, 0);
-    EXPECT_EQ(d.format, T);
+    // The ReadMe of one line, or as the data centre ships it: its
+    // description of index.dat, which holds no star, tells no format.
     const std::string sep = join_path("I259", "");
-    EXPECT_EQ(d.files, (std::vector<std::string>{sep + "suppl_1.dat.gz", sep + "tyc2.dat.00.gz", sep + "tyc2.dat.01.gz"}));
+    for (const std::string& readme : {std::string("I/259  The Tycho-2 Catalogue\n"), testing::tycho2_readme()}) {
+        SCOPED_TRACE(readme.substr(0, readme.find('\n')));
+        write_file("I259/ReadMe", readme);
+        const detected d = detect({"I259"});
+        EXPECT_EQ(d.error, 0);
+        EXPECT_EQ(d.format, T);
+        EXPECT_EQ(d.files,
+                  (std::vector<std::string>{sep + "suppl_1.dat.gz", sep + "tyc2.dat.00.gz", sep + "tyc2.dat.01.gz"}));
+    }
 
     // A trailing separator, and the folder with a file after it.
     write_file("suppl_2.dat", lines_of({testing::tycho2_supplement_line({})}));

@@ -73,6 +73,39 @@ inline std::string tycho2_supplement_line(const tycho2_supplement_fields& f) {
     return line;
 }
 
+// A ReadMe of Tycho-2 in the data centre's form, as the catalogue ships it:
+// byte-by-byte descriptions of the main catalogue and the supplements, whose
+// columns a ReadMe reader takes for stars, and of the index, which holds no
+// star.
+inline std::string tycho2_readme() {
+    const std::string rule(80, '-');
+    const auto description = [&](const std::string& files, const std::string& rows) {
+        return "Byte-by-byte Description of file: " + files + "\n" + rule +
+               "\n   Bytes Format Units   Label     Explanations\n" + rule + "\n" + rows + rule + "\n\n";
+    };
+    return "I/259     The Tycho-2 Catalogue, written for a test\n" + std::string(80, '=') + "\n\n" +
+           description("tyc2.dat", "  16- 27  F12.8 deg     RAmdeg    []? Mean right ascension, ICRS, epoch=J2000\n"
+                                   "  29- 40  F12.8 deg     DEmdeg    []? Mean declination, ICRS, epoch=J2000\n"
+                                   "  42- 48  F7.1  mas/yr  pmRA      ? Proper motion in RA*cos(Dec)\n"
+                                   "  50- 56  F7.1  mas/yr  pmDE      ? Proper motion in Dec\n"
+                                   " 111-116  F6.3  mag     BTmag     ? BT magnitude\n"
+                                   " 124-129  F6.3  mag     VTmag     ? VT magnitude\n"
+                                   " 143-148  I6    ---     HIP       ? Hipparcos number\n"
+                                   " 153-164  F12.8 deg     RAdeg     Observed right ascension, ICRS\n"
+                                   " 166-177  F12.8 deg     DEdeg     Observed declination, ICRS\n") +
+           description("suppl_1.dat, suppl_2.dat",
+                       "  16- 27  F12.8 deg     RAdeg     Right ascension, ICRS, epoch=J1991.25\n"
+                       "  29- 40  F12.8 deg     DEdeg     Declination, ICRS, epoch=J1991.25\n"
+                       "  84- 89  F6.3  mag     BTmag     ? BT magnitude\n"
+                       "  97-102  F6.3  mag     VTmag     ? VT or Hp magnitude\n") +
+           description("index.dat", "   1-  7  I7    ---     rec_t2    Main record of the region's first star\n"
+                                    "   9- 14  I6    ---     rec_s1    Supplement-1 record of its first star\n"
+                                    "  16- 21  F6.2  deg     RAmin     Smallest RA in the region\n"
+                                    "  23- 28  F6.2  deg     RAmax     Largest RA in the region\n"
+                                    "  30- 35  F6.2  deg     DEmin     Smallest Dec in the region\n"
+                                    "  37- 42  F6.2  deg     DEmax     Largest Dec in the region\n");
+}
+
 // A UCAC4 record's fields, in the file's units.
 struct ucac4_fields {
     std::int32_t ra = 36000000;    // mas: 10 degrees

@@ -110,21 +110,101 @@ TEST_F(CdsFormatRun, AFolderAsShippedAndItsDataFileNamedAloneGiveOneDatabase) {
     EXPECT_EQ(read_file("sao_tavr.dat"), database);
 }
 
-TEST_F(CdsFormatRun, WithoutAnIdentifierAStarsNumberIsItsPlace) {
-    std::string rows = star_rows;
-    rows.replace(0, rows.find('\n') + 1, "");  // no HIP column
+TEST_F(CdsFormatRun, AStarsNumberIsItsIdentifierElseItsPlace) {
+    const std::string identifier = star_rows.substr(0, star_rows.find('\n') + 1);
+    const std::string without = star_rows.substr(identifier.size());
+    const struct {
+        const char* name;
+        std::string rows;
+        bool by_identifier;
+    } cases[] = {
+        {"no identifier column", without, false},
+        {"a cross-reference the ReadMe lets be blank",
+         "   1-  6  I6    ---     HIP       ? Hipparcos number, where there is one\n" + without, false},
+        {"an identifier, left blank by some records", star_rows, true},
+    };
+    // Bright and faint stars in turn, over several chunks; every seventh
+    // record without its identifier.
+    const auto has_identifier = [](std::uint32_t n) { return n % 7 != 0; };
     std::vector<std::string> stars;
-    for (int i = 0; i < 60; ++i) stars.push_back(star("", "10.0", "10.0", i % 2 ? "4.00" : "8.00", "0.5", "G2V"));
-    write_file("ReadMe", readme("J/1     Stars numbered by place", description("stars.dat", rows)));
+    for (std::uint32_t n = 1; n <= 60; ++n)
+        stars.push_back(star(has_identifier(n) ? std::to_string(1000 + n).c_str() : "", "10.0", "10.0",
+                             n % 2 ? "8.00" : "4.00", "0.5", "G2V"));
     write_file("stars.dat", lines_of(stars));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("ReadMe", readme("J/1     Stars numbered by identifier or place", description("stars.dat", c.rows)));
+        testing::recording_front_end ops;
+        ASSERT_EQ(run(ops, {"stars.dat"}).ending, run_ending::completed);
+        std::vector<record_seen> expected;
+        for (int bright = 1; bright >= 0; --bright)
+            for (std::uint32_t n = 1; n <= 60; ++n)
+                if ((n % 2 == 0) == (bright == 1))
+                    expected.push_back({c.by_identifier && has_identifier(n) ? 1000 + n : n, bright ? 40 : 80, 0x42});
+        EXPECT_EQ(records_of(read_file("sao_tavr.dat")), expected);
+    }
+}
 
-    testing::recording_front_end ops;
-    ASSERT_EQ(run(ops, {"stars.dat"}).ending, run_ending::completed);
-    std::vector<record_seen> expected;
-    for (int bright = 1; bright >= 0; --bright)
-        for (std::uint32_t n = 1; n <= 60; ++n)
-            if ((n % 2 == 0) == (bright == 1)) expected.push_back({n, bright ? 40 : 80, 0x42});
-    EXPECT_EQ(records_of(read_file("sao_tavr.dat")), expected);
+TEST_F(CdsFormatRun, EachStarsMagnitudeIsTheFirstItsRecordGivesAndTheSummarySaysWhich) {
+    // Vmag, else Hpmag, in the bytes the stars' B-V column takes elsewhere.
+    std::string rows = star_rows;
+    rows.replace(rows.find("  58- 63  F6.3  mag     B-V       ? Johnson B-V colour"), 53,
+                 "  58- 63  F6.3  mag     Hpmag     ? Hipparcos magnitude");
+    write_file("ReadMe", readme("J/6     Stars with V or Hp", description("stars.dat", rows)));
+    const std::vector<std::string> stars = {
+        star("1", "10.0", "10.0", "5.00", "4.700", "G2V"),
+        star("2", "10.0", "10.0", "", "6.800", "G2V"),  // Hp
+        star("3", "10.0", "10.0", "", "", "G2V"),       // neither: rejected
+        star("4", "10.0", "10.0", "", "7.300", "G2V"),  // Hp
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> stars;
+        std::vector<record_seen> records;
+        const char* said;
+    } cases[] = {
+        {"some without V", stars, {{1, 50, 0x42}, {2, 68, 0x42}, {4, 73, 0x42}},
+         "Magnitudes: Vmag, else Hpmag (2 stars without Vmag)"},
+        {"all with V", {stars[0]}, {{1, 50, 0x42}}, "Magnitudes: Vmag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("stars.dat", lines_of(c.stars));
+        testing::recording_front_end ops;
+        const run_result r = run(ops, {"stars.dat"});
+        ASSERT_EQ(r.ending, run_ending::completed);
+        EXPECT_EQ(records_of(read_file("sao_tavr.dat")), c.records);
+        ASSERT_FALSE(r.notes.empty());
+        EXPECT_EQ(r.notes.front(), c.said);
+    }
+}
+
+TEST_F(CdsFormatRun, FilesOfSeveralFoldersAreOneCatalogueUnderOneReadMeOnly) {
+    // Two copies of one ReadMe describe their files alike; another ReadMe,
+    // whose file has no HIP column, describes its file otherwise.
+    const std::string one_readme = readme("J/4     Stars in two folders", description("stars.dat", star_rows));
+    std::string other_rows = star_rows;
+    other_rows.replace(0, other_rows.find('\n') + 1, "");
+    for (const char* folder : {"A", "B", "C"}) std::filesystem::create_directory(folder);
+    write_file("A/ReadMe", one_readme);
+    write_file("B/ReadMe", one_readme);
+    write_file("C/ReadMe", readme("J/5     Stars numbered by place", description("stars.dat", other_rows)));
+    const std::string stars = lines_of({star("7", "10.0", "10.0", "5.00", "0.5", "G2V")});
+    for (const char* folder : {"A", "B", "C"}) write_file(join_path(folder, "stars.dat"), stars);
+
+    testing::recording_front_end copies;
+    const run_result both = run(copies, {join_path("A", "stars.dat"), join_path("B", "stars.dat")});
+    ASSERT_EQ(both.ending, run_ending::completed);
+    EXPECT_EQ(records_of(read_file("sao_tavr.dat")), (std::vector<record_seen>{{7, 50, 0x42}, {7, 50, 0x42}}));
+
+    testing::recording_front_end differ;
+    const std::string c = join_path("C", "stars.dat");
+    EXPECT_EQ(run(differ, {join_path("A", "stars.dat"), c}).ending, run_ending::load_failed);
+    ASSERT_EQ(differ.messages.size(), 1u);
+    EXPECT_EQ(differ.messages[0].text, c + " is described by " + join_path("C", "ReadMe") + ", " +
+                                           join_path("A", "stars.dat") + " by " + join_path("A", "ReadMe") +
+                                           ": convert one catalogue at a time.");
+    EXPECT_EQ(differ.caption, "Error reading file: " + c);
 }
 
 TEST_F(CdsFormatRun, FilesOfOtherFormatsStayWithThem) {
@@ -151,18 +231,21 @@ TEST_F(CdsFormatRun, FilesOfOtherFormatsStayWithThem) {
     EXPECT_EQ(read_file("sao_tavr.dat"), database);
     EXPECT_EQ(with.events, without.events);
 
-    // Tycho-2's parts, beside a ReadMe that describes them, are Tycho-2's.
+    // Tycho-2's parts and supplements, beside the ReadMe that describes
+    // them and their index, are Tycho-2's: the index, first by name, tells
+    // no format.
     std::filesystem::create_directory("I259");
     write_file("I259/tyc2.dat.00", testing::tycho2_main_line({}) + "\n");
+    write_file("I259/suppl_1.dat", testing::tycho2_supplement_line({}) + "\n");
+    write_file("I259/index.dat", "      1|     1|  0.00|  1.00|  0.00|  1.00\n");
     testing::recording_front_end tycho;
     ASSERT_EQ(run(tycho, {"I259"}).ending, run_ending::completed);
     const std::string tycho_database = read_file("sao_tavr.dat");
-    write_file("I259/ReadMe", readme("I/259     The Tycho-2 Catalogue",
-                                     description("tyc2.dat", "  16- 27  F12.8 deg     RAdeg     Epoch=J2000.0\n"
-                                                             "  29- 40  F12.8 deg     DEdeg     Epoch=J2000.0\n"
-                                                             " 124-129  F6.3  mag     VTmag     ? VT magnitude\n")));
+    ASSERT_EQ(records_of(tycho_database).size(), 2u);
+    write_file("I259/ReadMe", testing::tycho2_readme());
     testing::recording_front_end tycho_described;
-    ASSERT_EQ(run(tycho_described, {"I259"}).ending, run_ending::completed);
+    ASSERT_EQ(run(tycho_described, {"I259"}).ending, run_ending::completed)
+        << (tycho_described.messages.empty() ? "" : tycho_described.messages[0].text);
     EXPECT_EQ(read_file("sao_tavr.dat"), tycho_database);
     EXPECT_EQ(tycho_described.events, tycho.events);
 }
@@ -183,6 +266,8 @@ TEST_F(CdsFormatRun, RefusalsSayWhatIsMissingAndKeepTheDatabase) {
     const refusal cases[] = {
         {"two star files in one folder", description("hip_main.dat", star_rows) + description("h_dm_com.dat", star_rows),
          {"hip_main.dat", "h_dm_com.dat"}, "two", "h_dm_com.dat, hip_main.dat", "Error reading file: two"},
+        {"a file plain and compressed", description("hip_main.dat", star_rows), {"hip_main.dat", "hip_main.dat.gz"},
+         "twice", "hip_main.dat, hip_main.dat.gz", "Error reading file: twice"},
         {"no epoch", description("stars.dat", no_epoch), {"stars.dat"}, "no_epoch", "--position-epoch",
          "Error reading file: " + join_path("no_epoch", "stars.dat")},
         {"no magnitude", description("stars.dat", no_magnitude), {"stars.dat"}, "no_magnitude", "magnitude",

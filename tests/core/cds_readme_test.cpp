@@ -159,7 +159,6 @@ TEST(CdsReadme, ParsesRowsOfBothByteFormsSymbolsContinuationsAndNotes) {
         dashes + "\n\nGlobal Notes:\nNote (G1): a global note\n" + equals + "\n";
     const cds_readme r = parsed(text);
     EXPECT_EQ(r.designation, "J/X/1");
-    EXPECT_EQ(r.summary_files, (std::vector<std::string>{"north.dat", "south.dat"}));
     ASSERT_EQ(r.descriptions.size(), 1u);
     const cds_file_description& d = r.descriptions[0];
     EXPECT_EQ(d.names, (std::vector<std::string>{"north.dat", "south.dat"}));
@@ -312,18 +311,114 @@ TEST(CdsLayout, RefusesAFileWithoutAPositionOrAMagnitudeSayingWhichIsMissing) {
         {{ra_degrees, dec_degrees, colour_index}, {"magnitude column"}, {"right ascension", "declination"}},
         {{ra_degrees, v_magnitude}, {"declination column"}, {"right ascension", "magnitude"}},
         {{colour_index}, {"right ascension", "declination", "magnitude"}, {}},
-        // Other equinoxes' columns and other magnitudes are no roles.
-        {{{1, 2, "I2", "h", "RAh1900", "Hours RA, equinox B1900, epoch 1900.0"},
-          {4, 9, "F6.2", "deg", "DEdeg", "Declination, epoch 2000"},
-          {11, 15, "F5.2", "mag", "Rmag", "R magnitude"}},
-         {"right ascension", "magnitude"},
-         {"declination"}},
+        // Other magnitudes are no roles.
+        {{ra_degrees, dec_degrees, {41, 45, "F5.2", "mag", "Rmag", "R magnitude"}}, {"magnitude column"}, {}},
     };
     for (const auto& c : cases) {
         const std::string error = refusal(readme("J/X/2", "stars.dat", c.rows));
         EXPECT_NE(error.find("stars.dat"), std::string::npos) << error;
         for (const char* s : c.said) EXPECT_NE(error.find(s), std::string::npos) << error;
         for (const char* s : c.not_said) EXPECT_EQ(error.find(s), std::string::npos) << error;
+    }
+}
+
+TEST(CdsLayout, PositionsOfAnEquinoxBeforeJ2000AreNotTaken) {
+    const row v{41, 45, "F5.2", "mag", "Vmag", "Magnitude V"};
+    const std::vector<row> b1950_sexagesimal = {
+        {1, 2, "I2", "h", "RAh", "Hours RA, Equinox=B1950, Epoch=1950.0"},
+        {4, 5, "I2", "min", "RAm", "Minutes RA, equinox B1950"},
+        {7, 10, "F4.1", "s", "RAs", "Seconds RA, equinox B1950"},
+        {12, 12, "A1", "---", "DE-", "Sign Dec, equinox B1950"},
+        {13, 14, "I2", "deg", "DEd", "Degrees Dec, Equinox=B1950, Epoch=1950.0"},
+        {16, 17, "I2", "arcmin", "DEm", "Minutes Dec, equinox B1950"},
+        {19, 20, "I2", "arcsec", "DEs", "Seconds Dec, equinox B1950"},
+        v};
+    const struct {
+        const char* name;
+        std::vector<row> rows;
+        const char* refusal;  // what the refusal says, or null where the positions are taken
+        const char* ra;       // the right ascension taken
+    } cases[] = {
+        {"B1950 in the explanations", b1950_sexagesimal,
+         "only for equinox B1950 (RAh, RAm, RAs, DE-, DEd, DEm, DEs): this program reads positions for equinox J2000",
+         nullptr},
+        {"FK4",
+         {{1, 10, "F10.6", "deg", "RAdeg", "Right ascension (FK4)"},
+          {12, 21, "F10.6", "deg", "DEdeg", "Declination (FK4)"}, v},
+         "only in the FK4 system (RAdeg, DEdeg)", nullptr},
+        {"an equinox by its labels",
+         {{1, 10, "F10.6", "deg", "RA1950", "Right ascension"},
+          {12, 21, "F10.6", "deg", "DEB1950", "Declination"},
+          {23, 27, "F5.2", "mag", "Rmag", "R magnitude"}},
+         "only for equinox B1950 (RA1950, DEB1950), and no magnitude column", nullptr},
+        {"B1900 beside J2000, as the Bright Star Catalogue",
+         {{1, 10, "F10.6", "deg", "RAdeg", "Right ascension, equinox B1900"},
+          {12, 21, "F10.6", "deg", "DEdeg", "Declination, equinox B1900"},
+          {23, 32, "F10.6", "deg", "RAJ2000", "Right ascension"},
+          {34, 43, "F10.6", "deg", "DEJ2000", "Declination"}, v},
+         nullptr, "RAJ2000"},
+        {"a Besselian epoch of ICRS positions",
+         {{1, 10, "F10.6", "deg", "RAdeg", "Right ascension (ICRS, Epoch=B1950)"},
+          {12, 21, "F10.6", "deg", "DEdeg", "Declination (ICRS, Epoch=B1950)"}, v},
+         nullptr, "RAdeg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = readme("J/X/4", "s.dat", c.rows);
+        if (c.refusal != nullptr) {
+            const std::string error = refusal(text);
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            EXPECT_NE(error.find("s.dat"), std::string::npos) << error;
+        } else {
+            const cds_layout l = layout_of(parsed(text));
+            EXPECT_STREQ(l.ra.field.name, c.ra);
+        }
+    }
+}
+
+TEST(CdsLayout, TheNumberIsTheFirstIntegerIdentifierTheReadMeDoesNotLetBeBlank) {
+    const row hip{54, 59, "I6", "---", "HIP", "Identifier (HIP number)"};
+    const row hip_reference{54, 59, "I6", "---", "HIP", "? Hipparcos HIP number"};
+    const row hd_reference{61, 66, "I6", "---", "HD", "[1/359083]? HD number"};
+    const row hr{61, 64, "I4", "---", "HR", "[1/9110]+ Harvard Revised Number"};
+    const row sao_real{61, 66, "F6.0", "---", "SAO", "SAO number"};
+    const struct {
+        const char* name;
+        std::vector<row> identifiers;
+        const char* number;  // the label read, or none
+    } cases[] = {
+        {"an identifier", {hip, hd_reference}, "HIP"},
+        {"cross-references only, as Tycho-1's", {hip_reference, hd_reference}, nullptr},
+        {"a cross-reference before the identifier", {hip_reference, hr}, "HR"},
+        {"a number that is no integer", {sao_real}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<row> rows = {ra_degrees, dec_degrees, v_magnitude};
+        rows.insert(rows.end(), c.identifiers.begin(), c.identifiers.end());
+        const cds_layout l = layout_of(parsed(readme("J/X/3", "s.dat", rows)));
+        if (c.number == nullptr) {
+            EXPECT_FALSE(l.number.present());
+        } else {
+            ASSERT_TRUE(l.number.present());
+            EXPECT_STREQ(l.number.field.name, c.number);
+        }
+    }
+
+    // A record that leaves the identifier blank has its running number.
+    const cds_layout l = layout_of(parsed(readme("J/X/3", "s.dat", {ra_degrees, dec_degrees, v_magnitude, hip})));
+    const struct {
+        const char* hip;
+        std::int32_t number;
+        bool by_place;
+    } records[] = {{"87937", 87937, false}, {"", 12, true}};
+    for (const auto& r : records) {
+        cds_record_facts facts;
+        const std::string line = simple_line("10.000000", "20.000000", "", "", "5.00") + record(14, {{2, 7, r.hip}});
+        const star_line_reading reading = read_cds_record(line, l, 12, 2000, facts);
+        ASSERT_EQ(reading.failed_field, nullptr) << r.hip;
+        EXPECT_EQ(reading.star.catalogue_number, r.number) << r.hip;
+        EXPECT_EQ(facts.numbered_by_place, r.by_place) << r.hip;
     }
 }
 
@@ -441,6 +536,18 @@ TEST(CdsRecord, SexagesimalDegreeRadianAndHourPositions) {
           magnitude},
          {{1, 13, "4.7028732743"}, {15, 27, "-0.0814763647"}, {41, 45, "9.54"}},
          4.7028732743 / degree, -0.0814763647 / degree},
+        {"sexagesimal text in blank-separated parts, southern",
+         {{1, 11, "A11", "\"h:m:s\"", "RAJ2000", "Right ascension (J2000)"},
+          {13, 23, "A11", "\"d:m:s\"", "DEJ2000", "Declination (J2000)"},
+          magnitude},
+         {{1, 11, "17 57 48.50"}, {13, 23, "-00 41 36.2"}, {41, 45, "9.54"}},
+         (17 + 57 / 60.0 + 48.5 / 3600) * 15, -(41 / 60.0 + 36.2 / 3600)},
+        {"sexagesimal text in colon-separated parts, of two parts",
+         {{1, 11, "A11", "\"h:m:s\"", "RA_ICRS", "Right ascension (ICRS), Epoch=J2000"},
+          {13, 23, "A11", "\"d:m\"", "DE_ICRS", "Declination (ICRS), Epoch=J2000"},
+          magnitude},
+         {{1, 11, "05:30:36"}, {13, 23, "+12:30.5"}, {41, 45, "3.00"}},
+         (5 + 30 / 60.0 + 36 / 3600.0) * 15, 12 + 30.5 / 60},
         {"hours under the J2000 label",
          {{1, 10, "F10.7", "h", "RAJ2000", "Right ascension"},
           {12, 21, "F10.6", "deg", "DEJ2000", "Declination"},
@@ -457,6 +564,34 @@ TEST(CdsRecord, SexagesimalDegreeRadianAndHourPositions) {
         EXPECT_NEAR(r.star.ra, c.ra_degrees * degree, tolerance);
         EXPECT_NEAR(r.star.dec, c.dec_degrees * degree, tolerance);
         EXPECT_EQ(r.star.catalogue_number, 7);  // no identifier column: the running number
+    }
+}
+
+TEST(CdsRecord, SexagesimalTextThatIsNoAngleRejectsTheRecordByItsLabel) {
+    const cds_layout l = layout_of(parsed(readme(
+        "J/X/5", "s.dat",
+        {{1, 11, "A11", "\"h:m:s\"", "RAJ2000", "Right ascension"},
+         {13, 23, "A11", "\"d:m:s\"", "DEJ2000", "Declination"},
+         {41, 45, "F5.2", "mag", "Vmag", "Magnitude"}})));
+    const struct {
+        const char *ra, *dec, *failed;
+    } cases[] = {
+        {"", "+10 00 00", "RAJ2000"},            // blank
+        {"10", "+10 00 00", "RAJ2000"},          // one part
+        {"10 00 00 00", "+10 00 00", "RAJ2000"},  // four
+        {"10.5 30", "+10 00 00", "RAJ2000"},     // decimals before the last part
+        {"-10 00 00", "+10 00 00", "RAJ2000"},   // a sign in right ascension
+        {"24 00 01", "+10 00 00", "RAJ2000"},    // beyond 24 hours
+        {"10 61 00", "+10 00 00", "RAJ2000"},
+        {"10 00 00", "+90 00 01", "DEJ2000"},    // beyond the pole
+        {"10 00 00", "+1a 00 00", "DEJ2000"},
+        {"10 00 00", "+10 :00 00", "DEJ2000"},   // a blank before a colon
+    };
+    for (const auto& c : cases) {
+        const star_line_reading r =
+            read_cds_record(record(45, {{1, 11, c.ra}, {13, 23, c.dec}, {41, 45, "5.00"}}), l, 1, 2000);
+        ASSERT_NE(r.failed_field, nullptr) << c.ra << " " << c.dec;
+        EXPECT_STREQ(r.failed_field->name, c.failed) << c.ra << " " << c.dec;
     }
 }
 
@@ -558,7 +693,7 @@ TEST(CdsRecord, AFailedFieldPointsIntoTheLayoutItCameFromEvenAfterAMove) {
     const cds_layout copy = moved;
     for (const cds_layout* l : {&moved, &copy}) {
         const star_line_reading r = read_cds_record(simple_line("10.000000", "20.000000", "", "", "x"), *l, 1, 2000);
-        EXPECT_EQ(r.failed_field, &l->magnitude.field);
+        EXPECT_EQ(r.failed_field, &l->v_magnitude.field);
         EXPECT_STREQ(r.failed_field->name, "Vmag");
     }
 }
@@ -584,29 +719,43 @@ TEST(CdsRecord, MagnitudeTenthsRoundHalfToEvenExactly) {
     }
 }
 
-TEST(CdsRecord, TychoMagnitudesByTycho2sRuleAndHpWhereThereIsNoOther) {
-    const cds_layout tycho = layout_of(parsed(readme(
-        "J/X/11", "s.dat",
-        {ra_degrees, dec_degrees, {41, 46, "F6.3", "mag", "BTmag", "? BT magnitude"},
-         {48, 53, "F6.3", "mag", "VTmag", "? VT magnitude"}, {55, 59, "F5.2", "mag", "Hpmag", "Hp magnitude"}})));
+TEST(CdsRecord, MagnitudesRecordByRecordInTheirOrderTychoByTycho2sRule) {
+    const row bt{41, 46, "F6.3", "mag", "BTmag", "? BT magnitude"};
+    const row vt{48, 53, "F6.3", "mag", "VTmag", "? VT magnitude"};
+    const row hp{55, 59, "F5.2", "mag", "Hpmag", "? Hp magnitude"};
+    const row v{61, 65, "F5.2", "mag", "Vmag", "? V magnitude"};
+    const cds_layout tycho = layout_of(parsed(readme("J/X/11", "s.dat", {ra_degrees, dec_degrees, bt, vt, hp})));
+    const cds_layout all = layout_of(parsed(readme("J/X/11", "s.dat", {ra_degrees, dec_degrees, bt, vt, hp, v})));
     EXPECT_EQ(tycho.magnitude_label, "VTmag");
+    EXPECT_EQ(all.magnitude_label, "Vmag");
     const struct {
-        const char *bt, *vt;
+        const cds_layout* layout;
+        const char *bt, *vt, *hp, *v;
         int tenths;
         std::uint8_t class_code;
+        bool later;
         const char* failed;
     } cases[] = {
-        {"8.500", "8.000", 80, 0x3F, nullptr},   // V 7.955; B - V 0.425, an F
-        {"11.000", "9.000", 88, 0x6F, nullptr},  // V 8.82; B - V 1.70, an M
-        {"", "8.050", 80, 0xFF, nullptr},        // 80.5 rounds to the even 80
-        {"9.349", "", 93, 0xFF, nullptr},
-        {"", "", 0, 0xFF, "VTmag"},
+        {&tycho, "8.500", "8.000", "7.00", "", 80, 0x3F, false, nullptr},   // V 7.955; B - V 0.425, an F
+        {&tycho, "11.000", "9.000", "7.00", "", 88, 0x6F, false, nullptr},  // V 8.82; B - V 1.70, an M
+        {&tycho, "", "8.050", "7.00", "", 80, 0xFF, false, nullptr},        // 80.5 rounds to the even 80
+        {&tycho, "9.349", "", "7.00", "", 93, 0xFF, false, nullptr},
+        {&tycho, "", "", "7.04", "", 70, 0xFF, true, nullptr},              // neither: Hp
+        {&tycho, "", "", "", "", 0, 0xFF, false, "VTmag"},
+        {&all, "8.500", "8.000", "7.00", "6.25", 62, 0xFF, false, nullptr},  // V first, whatever follows
+        {&all, "8.500", "8.000", "7.00", "", 80, 0x3F, true, nullptr},       // no V: Tycho-2's rule
+        {&all, "", "", "7.04", "", 70, 0xFF, true, nullptr},                 // nor VT nor BT: Hp
+        {&all, "", "", "", "", 0, 0xFF, false, "Vmag"},                      // none: rejected by the first
+        {&all, "8.500", "8.000", "7.00", "6.x", 0, 0xFF, false, "Vmag"},     // a bad V is no blank V
+        {&all, "8.5x0", "", "7.00", "", 0, 0xFF, false, "BTmag"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.bt) + "/" + c.vt);
+        SCOPED_TRACE(std::string(c.bt) + "/" + c.vt + "/" + c.hp + "/" + c.v);
+        cds_record_facts facts;
         const star_line_reading r = read_cds_record(
-            record(59, {{1, 10, "10.000000"}, {12, 21, "20.000000"}, {41, 46, c.bt}, {48, 53, c.vt}, {55, 59, "7.00"}}),
-            tycho, 1, 2000);
+            record(65, {{1, 10, "10.000000"}, {12, 21, "20.000000"}, {41, 46, c.bt}, {48, 53, c.vt}, {55, 59, c.hp},
+                        {61, 65, c.v}}),
+            *c.layout, 1, 2000, facts);
         if (c.failed != nullptr) {
             ASSERT_NE(r.failed_field, nullptr);
             EXPECT_STREQ(r.failed_field->name, c.failed);
@@ -615,11 +764,12 @@ TEST(CdsRecord, TychoMagnitudesByTycho2sRuleAndHpWhereThereIsNoOther) {
         ASSERT_EQ(r.failed_field, nullptr);
         EXPECT_EQ(r.star.magnitude_tenths, c.tenths);
         EXPECT_EQ(r.star.class_code, c.class_code);
+        EXPECT_EQ(facts.later_magnitude, c.later);
     }
 
-    const cds_layout hp = layout_of(parsed(readme(
+    const cds_layout hp_only = layout_of(parsed(readme(
         "J/X/11", "s.dat", {ra_degrees, dec_degrees, {55, 61, "F7.4", "mag", "Hpmag", "Hp magnitude"}})));
-    EXPECT_EQ(hp.magnitude_label, "Hpmag");
+    EXPECT_EQ(hp_only.magnitude_label, "Hpmag");
 }
 
 TEST(CdsRecord, SpectralTypesGiveTheClassOfTheirFirstClassLetter) {
@@ -630,6 +780,8 @@ TEST(CdsRecord, SpectralTypesGiveTheClassOfTheirFirstClassLetter) {
         {"gG9", 0x49},      {"kA2hA5mA7V", 0x22}, {"sdB", 0x1F},  {"DA", 0x2F},     {"K0III-IV", 0x50},
         {"M1.5Iab", 0x61},  {"C6,3", 0xA6},       {"  B8IIIpMn", 0x18}, {"WC8", 0xBC},    {"F5 V", 0x35},
         {"sdM4", 0x64},     {"A0p", 0x20},        {"", 0xFF},           {"   ", 0xFF},    {"DZ", 0xFF},
+        // White dwarfs: the class after the D where it is one.
+        {"DB3", 0x13},      {" DO", 0x0F},        {"DC", 0xFF},         {"DQ6", 0xFF},   {"D", 0xFF},
     };
     for (const auto& c : cases) EXPECT_EQ(cds_spectral_class(c.type), c.class_code) << c.type;
 }
