@@ -121,35 +121,85 @@ std::string yaml_value(std::string_view line, std::string_view key) {
     return std::string(field_value(line.substr(start, end - start)));
 }
 
-void read_comment(std::string_view line, table_head& head, std::string& ecsv_column) {
+// Where the reading of an ECSV header's YAML is: whether in its datatype
+// list, the indentation of that list's dashes, and within a column, the
+// indentation of the column's own keys (deeper lines are its meta's).
+struct ecsv_reading {
+    static constexpr std::size_t unknown = std::string_view::npos;
+    bool in_datatype = false;
+    bool in_column = false;
+    std::size_t dash_indent = unknown;
+    std::size_t key_indent = unknown;
+};
+
+// A key of an ECSV column, "name: ra" or "unit: deg", for the column last
+// begun; whether the line is spent (only a description or meta line may
+// state an epoch).
+bool read_column_key(std::string_view key_line, table_head& head) {
+    if (key_line.starts_with("name:")) {
+        head.units.back().first = field_value(key_line.substr(5));
+        return true;
+    }
+    if (key_line.starts_with("unit:")) {
+        head.units.back().second = field_value(key_line.substr(5));
+        return true;
+    }
+    return key_line.starts_with("datatype:") || key_line.starts_with("format:") || key_line.starts_with("subtype:");
+}
+
+// A line of an ECSV header's YAML, after its "#"; whether it is spent. Each
+// column of the datatype list is one of:
+//   "- {name: ra, unit: deg, datatype: float64}"  (astropy's flow style)
+//   "-" then "  name: ra", "  datatype: float64", "  unit: deg",
+//   "  description: ...", "  meta:" and deeper lines  (the Gaia archive's)
+//   "- name: ra" then "  unit: deg" ...  (block style with the name first)
+bool read_ecsv_line(std::string_view body, table_head& head, ecsv_reading& e) {
+    const std::string_view yaml = body.starts_with(' ') ? body.substr(1) : body;
+    const std::size_t indent = yaml.find_first_not_of(' ');
+    if (indent == std::string_view::npos) return true;
+    const std::string_view t = trim(yaml);
+    const bool dash = t.front() == '-' && (t.size() == 1 || t[1] == ' ');
+    if (indent == 0 && !dash) {
+        // A key of the header itself.
+        e = ecsv_reading{};
+        e.in_datatype = t.starts_with("datatype:");
+        if (t.starts_with("delimiter:")) {
+            const std::string d = std::string(field_value(t.substr(10)));
+            if (d == ",") head.separator = ',';
+            if (d.empty() || d == " ") head.separator = ' ';
+            return true;
+        }
+        return e.in_datatype;
+    }
+    if (!e.in_datatype) return false;
+    if (dash && (e.dash_indent == ecsv_reading::unknown || indent == e.dash_indent)) {
+        e.dash_indent = indent;
+        e.in_column = true;
+        e.key_indent = ecsv_reading::unknown;
+        head.units.emplace_back();
+        const std::string_view rest = trim(t.substr(1));
+        if (rest.starts_with('{')) {
+            head.units.back().first = yaml_value(rest, "name:");
+            head.units.back().second = yaml_value(rest.substr(0, rest.find("description:")), "unit:");
+            return true;
+        }
+        if (rest.empty()) return true;
+        e.key_indent = static_cast<std::size_t>(rest.data() - yaml.data());
+        return read_column_key(rest, head);
+    }
+    if (!e.in_column || indent <= e.dash_indent) return false;
+    if (e.key_indent == ecsv_reading::unknown) e.key_indent = indent;
+    return indent == e.key_indent && read_column_key(t, head);
+}
+
+void read_comment(std::string_view line, table_head& head, ecsv_reading& ecsv) {
     std::string_view body = line.substr(1);
     if (body.starts_with(" %ECSV") || body.starts_with("%ECSV")) {
         head.ecsv = true;
         head.separator = ' ';  // ECSV's own default
         return;
     }
-    if (head.ecsv) {
-        const std::string_view t = trim(body);
-        if (t.starts_with("delimiter:")) {
-            const std::string d = std::string(field_value(t.substr(10)));
-            if (d == ",") head.separator = ',';
-            if (d.empty() || d == " ") head.separator = ' ';
-            return;
-        }
-        // A column: "- {name: ra, unit: deg, ...}" or "- name: ra" with
-        // "  unit: deg" on a line of its own.
-        if (t.starts_with("- {name:") || t.starts_with("- name:")) {
-            ecsv_column = yaml_value(t, "name:");
-            const std::size_t description = t.find("description:");
-            const std::string unit = yaml_value(t.substr(0, description), "unit:");
-            if (!unit.empty()) head.units.emplace_back(ecsv_column, unit);
-            return;
-        }
-        if (t.starts_with("unit:") && !ecsv_column.empty()) {
-            head.units.emplace_back(ecsv_column, std::string(field_value(t.substr(5))));
-            return;
-        }
-    }
+    if (head.ecsv && read_ecsv_line(body, head, ecsv)) return;
     // The catalogue service: "#Column<TAB>NAME<TAB>(format)<TAB>explanation".
     if (body.starts_with("Column\t")) {
         const std::string_view rest = body.substr(7);
@@ -229,10 +279,13 @@ std::string unit_text(std::string_view u) {
     return s;
 }
 
+// A unit of motion as the services spell it: the data centre "mas/yr",
+// astropy "mas / yr" (blanks are taken out), the Gaia archive "mas.yr**-1".
 bool motion_factor(const std::string& unit, double& mas) {
-    if (unit.empty() || unit == "mas/yr" || unit == "mas/a" || unit == "mas.yr-1" || unit == "mas.a-1") {
+    if (unit.empty() || unit == "mas/yr" || unit == "mas/a" || unit == "mas.yr-1" || unit == "mas.a-1" ||
+        unit == "mas.yr**-1") {
         mas = 1;
-    } else if (unit == "arcsec/yr" || unit == "arcsec/a" || unit == "arcsec.yr-1") {
+    } else if (unit == "arcsec/yr" || unit == "arcsec/a" || unit == "arcsec.yr-1" || unit == "arcsec.yr**-1") {
         mas = 1000;
     } else if (unit == "deg/yr" || unit == "deg/a") {
         mas = 3600000;
@@ -570,14 +623,14 @@ record_reading read_record(std::string_view row, const table_layout& l, std::int
 table_head read_table_head(std::string_view text, bool whole) {
     table_head head;
     text_lines lines(text);
-    std::string ecsv_column;
+    ecsv_reading ecsv;
     while (!lines.done()) {
         bool ended = false;
         const std::string_view line = lines.next(ended);
         if (!ended && !whole) return head;  // cut short: read more
         if (line.empty() || trim(line).empty()) continue;
         if (line.front() == '#') {
-            read_comment(line, head, ecsv_column);
+            read_comment(line, head, ecsv);
             continue;
         }
         head.found = true;
@@ -682,7 +735,8 @@ std::optional<table_layout> make_table_layout(const table_head& head, std::optio
         const std::string unit = unit_of(role);
         if (!motion_factor(unit, *factor)) {
             error = "The table gives " + std::string(field_value(names[static_cast<std::size_t>(l.column[role])])) +
-                    " in \"" + unit + "\", which is not a unit of motion this program reads (mas/yr, arcsec/yr)";
+                    " in \"" + unit +
+                    "\", which is not a unit of motion this program reads (mas/yr, mas.yr**-1, arcsec/yr)";
             return std::nullopt;
         }
     }

@@ -121,39 +121,32 @@ std::string failure_of(const std::string& text, std::optional<double> epoch = st
 
 double degrees(double radians) { return radians * 180 / static_cast<double>(pi); }
 
-// Gaia's bulk file: ECSV comment lines (block-style YAML, as the archive
-// writes it, with units), the header row, "null" for a missing value, a
-// quoted designation, each row's ref_epoch.
+// A column of an ECSV header as the Gaia archive writes it: a dash, then
+// the column's keys on lines of their own, and its meta deeper in.
+std::string archive_column(const char* name, const char* datatype, const char* unit, const char* ucd) {
+    return std::string("# -\n#   name: ") + name + "\n#   datatype: " + datatype + "\n" +
+           (*unit ? std::string("#   unit: ") + unit + "\n" : std::string()) + "#   description: The " + name +
+           " of a made-up source\n#   meta:\n#     ucd: " + ucd + "\n";
+}
+
+// Gaia's bulk file: ECSV comment lines (each column in the archive's block
+// form, with Gaia's spellings of its units), the header row, "null" for a
+// missing value, a quoted designation, each row's ref_epoch.
 const std::string gaia_bulk =
     "# %ECSV 1.0\n"
     "# ---\n"
     "# delimiter: ','\n"
-    "# datatype:\n"
-    "# - name: designation\n"
-    "#   datatype: string\n"
-    "# - name: ref_epoch\n"
-    "#   unit: yr\n"
-    "#   datatype: float64\n"
-    "# - name: ra\n"
-    "#   unit: deg\n"
-    "#   datatype: float64\n"
-    "# - name: dec\n"
-    "#   unit: deg\n"
-    "#   datatype: float64\n"
-    "# - name: pmra\n"
-    "#   unit: mas / yr\n"
-    "#   datatype: float64\n"
-    "# - name: pmdec\n"
-    "#   unit: mas / yr\n"
-    "#   datatype: float64\n"
-    "# - name: phot_g_mean_mag\n"
-    "#   unit: mag\n"
-    "#   datatype: float32\n"
-    "# - name: bp_rp\n"
-    "#   unit: mag\n"
-    "#   datatype: float32\n"
-    "# - name: libname_gspphot\n"
-    "#   datatype: string\n"
+    "# datatype:\n" +
+    archive_column("designation", "string", "", "meta.id") + archive_column("ref_epoch", "float64", "yr", "meta.ref") +
+    archive_column("ra", "float64", "deg", "pos.eq.ra;meta.main") +
+    archive_column("dec", "float64", "deg", "pos.eq.dec;meta.main") +
+    archive_column("pmra", "float64", "mas.yr**-1", "pos.pm;pos.eq.ra") +
+    archive_column("pmdec", "float64", "mas.yr**-1", "pos.pm;pos.eq.dec") +
+    archive_column("phot_g_mean_mag", "float32", "mag", "phot.mag;em.opt") +
+    archive_column("bp_rp", "float32", "mag", "phot.color") +
+    archive_column("libname_gspphot", "string", "", "meta.note") +
+    "# meta:\n"
+    "#   name: gaia_source\n"
     "designation,ref_epoch,ra,dec,pmra,pmdec,phot_g_mean_mag,bp_rp,libname_gspphot\n";
 
 TEST(TableHeader, GaiaBulkFileReadsByItsEcsvHeader) {
@@ -169,6 +162,52 @@ TEST(TableHeader, GaiaBulkFileReadsByItsEcsvHeader) {
     EXPECT_EQ(l.pm_ra_mas, 1);
     // Nothing after bp_rp is looked at.
     EXPECT_EQ(l.role_of_column.size(), 8u);
+}
+
+// The unit an ECSV header gives a column; empty for none.
+std::string unit_given(const table_head& head, std::string_view name) {
+    for (const auto& [n, u] : head.units)
+        if (n == name) return u;
+    return {};
+}
+
+// Each way an ECSV header writes its columns gives the same units; the
+// keys of a column's meta and the words of its description are no unit.
+TEST(TableHeader, EcsvColumnsGiveTheirUnitsInEachForm) {
+    struct form_case {
+        const char* what;
+        std::string columns;
+        const char* pmra_unit;
+    };
+    const form_case cases[] = {
+        {"the Gaia archive's: a dash, then the keys, the meta deeper in",
+         archive_column("source_id", "int64", "", "meta.id") + archive_column("ra", "float64", "deg", "pos.eq.ra") +
+             "# -\n#   name: pmra\n#   datatype: float64\n#   unit: mas.yr**-1\n"
+             "#   description: Motion, unit: none\n#   meta:\n#     unit: deg\n",
+         "mas.yr**-1"},
+        {"astropy's flow style",
+         "# - {name: source_id, datatype: int64}\n# - {name: ra, unit: deg, datatype: float64}\n"
+         "# - {name: pmra, unit: mas / yr, datatype: float64, description: 'unit: deg'}\n",
+         "mas / yr"},
+        {"block style, the name on the dash's line",
+         "# - name: source_id\n#   datatype: int64\n# - name: ra\n#   unit: deg\n"
+         "# - name: pmra\n#   datatype: float64\n#   unit: mas.yr**-1\n",
+         "mas.yr**-1"},
+    };
+    for (const form_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n" + c.columns +
+                                 "# meta: !!omap\n# - {name: none, unit: rad}\n"
+                                 "source_id,ra,dec,pmra,phot_g_mean_mag\n";
+        const table_head head = read_table_head(text, true);
+        EXPECT_EQ(unit_given(head, "source_id"), "");
+        EXPECT_EQ(unit_given(head, "ra"), "deg");
+        EXPECT_EQ(unit_given(head, "pmra"), c.pmra_unit);
+        EXPECT_EQ(unit_given(head, "none"), "");
+        const table_layout l = layout_of(text, 2016.0);
+        EXPECT_EQ(l.pm_ra_mas, 1);
+        EXPECT_EQ(l.ra_unit, table_angle_unit::degrees);
+    }
 }
 
 TEST(TableHeader, CommentsLongerThanAProbeLeaveTheHeadIncomplete) {
@@ -228,6 +267,12 @@ TEST(TableHeader, RefusesTablesItCannotRead) {
     EXPECT_NE(failure_of("ra,dec,parallax\n", 2016.0).find("no magnitude"), std::string::npos);
     EXPECT_NE(failure_of("ra\tdec\tVmag\nrad\trad\tmag\n---\t---\t---\n", 2016.0).find("\"rad\""), std::string::npos);
     EXPECT_NE(failure_of("ra\tdec\tVmag\tpmra\ndeg\tdeg\tmag\tkm/s\n---\t---\t---\t---\n", 2016.0).find("km/s"),
+              std::string::npos);
+    // A unit in the archive's block form is the column's own.
+    EXPECT_NE(failure_of("# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n" +
+                             archive_column("ra", "float64", "rad", "pos.eq.ra") + "ra,dec,phot_g_mean_mag\n",
+                         2016.0)
+                  .find("\"rad\""),
               std::string::npos);
     EXPECT_FALSE(names_a_position(read_table_head("SAO-layout star catalogue, synthetic\n", true)));
     EXPECT_FALSE(names_a_position(read_table_head("ra dec Vmag\n", true)));
