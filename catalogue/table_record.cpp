@@ -526,6 +526,9 @@ private:
 };
 
 bool passed_over(std::string_view row, const table_layout& l) {
+    // The mark can only stand before a file's first row: its header row or
+    // a comment.
+    if (row.starts_with(byte_order_mark)) row.remove_prefix(byte_order_mark.size());
     if (row.empty() || row.front() == '#') return true;
     if (row.size() == l.header_row.size() && row == l.header_row) return true;
     if (!l.units_row.empty() && row.size() == l.units_row.size() && row == l.units_row) return true;
@@ -622,6 +625,7 @@ record_reading read_record(std::string_view row, const table_layout& l, std::int
 
 table_head read_table_head(std::string_view text, bool whole) {
     table_head head;
+    if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
     text_lines lines(text);
     ecsv_reading ecsv;
     while (!lines.done()) {

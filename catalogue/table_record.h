@@ -58,12 +58,17 @@ struct table_head {
     std::vector<double> stated_epochs;
 };
 
-// Reads the head of a table's text: comment lines (#) and blank lines, then
-// the header row. `whole` says the text is the file's whole text.
+// Reads the head of a table's text: a byte-order mark, comment lines (#) and
+// blank lines, then the header row. `whole` says the text is the file's
+// whole text.
 table_head read_table_head(std::string_view text, bool whole);
 
 // Whether a head's header row names a right ascension and a declination.
 bool names_a_position(const table_head& head);
+
+// UTF-8's byte-order mark, which spreadsheet programs write at the start of
+// a file's text: passed over before a table's head and its first row.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // How a table's rows are read.
 struct table_layout {

@@ -46,7 +46,9 @@ int read_head_text(const std::string& name, std::string& text) {
 table_head head_of(const file_probe& probe, std::string& storage) {
     const bool whole = probe.head.size() < probe_head_size;
     table_head head = read_table_head(probe.head, whole);
-    if (head.found || whole || probe.standard_input || probe.head.empty() || probe.head.front() != '#') return head;
+    std::string_view text = probe.head;
+    if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
+    if (head.found || whole || probe.standard_input || text.empty() || text.front() != '#') return head;
     // Comment lines fill the probe: read on.
     if (read_head_text(probe.name, storage) != 0) return head;
     return read_table_head(storage, storage.size() < largest_head);

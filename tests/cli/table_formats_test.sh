@@ -64,6 +64,12 @@ cat result.csv | "$cli" --input - >/dev/null 2>err.txt
 check "a table on standard input: exit 1" test $? -eq 1
 check "a table on standard input: said so" grep -q "^A table cannot be read from standard input" err.txt
 
+# --- A spreadsheet's CSV: a byte-order mark before the header row ---------
+printf '\357\273\277ra,dec,pmra,pmdec,phot_g_mean_mag,bp_rp\r\n10.5,-20.25,1,2,12.0,1.0\r\n11.5,21.25,,,13.0,\r\n' >bom.csv
+"$cli" --input bom.csv --position-epoch 2016 --step 25 >/dev/null 2>err.txt
+check "byte-order mark: both rows stars" test "$(stars_in err.txt)" = 2
+check "byte-order mark: the header row passed over" test "$(tail -n 1 err.txt)" = "Rejected star lines: none"
+
 # --- The catalogue service's TSV export -----------------------------------
 tab=$'\t'
 cat >export.tsv <<TSV

@@ -26,6 +26,23 @@ const catalogue_format* const S = format_named("sao");
 const catalogue_format* const P = format_named("ppm");
 const catalogue_format* const T = format_named("tycho2");
 const catalogue_format* const U = format_named("ucac4");
+const catalogue_format* const X = format_named("table");
+
+// A table's text: ECSV comment lines of `comment_bytes` or more (none for
+// 0), then a header row naming a position, a magnitude and each row's epoch,
+// `more_columns` further columns, and a row.
+std::string table_text(std::size_t comment_bytes, int more_columns = 0) {
+    std::string text;
+    if (comment_bytes > 0) text = "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n";
+    for (int i = 0; text.size() < comment_bytes; ++i)
+        text += "# -\n#   name: c" + std::to_string(i) + "\n#   datatype: float32\n";
+    std::string header = "ra,dec,phot_g_mean_mag,ref_epoch", row = "10.5,-20.25,12.5,2016.0";
+    for (int i = 0; i < more_columns; ++i) {
+        header += ",astrometric_column_" + std::to_string(i);
+        row += ",0.5";
+    }
+    return text + header + "\n" + row + "\n";
+}
 
 struct detected {
     int error = 0;
@@ -124,6 +141,10 @@ TEST_F(CatalogueInput, FormatOfEachFileByContentAndName) {
         {"asked: PPM layout over a zone file", "z003", records(3), P, P, P},
         {"asked: Tycho-2 over the SAO layout", "e.txt", sao, T, T, T},
         {"asked: UCAC4 over any name and size", "f.bin", records(3) + "xy", U, U, U},
+        {"a table", "result.csv", table_text(0), A, X, X},
+        {"a table after a byte-order mark", "bom.csv", "\xEF\xBB\xBF" + table_text(0), A, X, X},
+        {"an ECSV table after a byte-order mark, its comments beyond a probe", "bom.ecsv",
+         "\xEF\xBB\xBF" + table_text(4000), A, X, X},
     };
     for (const detection_case& c : cases) {
         SCOPED_TRACE(c.name);

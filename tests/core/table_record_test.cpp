@@ -402,6 +402,22 @@ TEST(TableRows, ServiceCsvWithVAndSpectralType) {
                2000);
 }
 
+// A byte-order mark, as spreadsheet programs write it, is no part of the
+// head, and the file's first row that it stands before is passed over.
+TEST(TableRows, AByteOrderMarkBeforeAFilesFirstRowIsPassedOver) {
+    for (const std::string& text : {gaia_bulk, service_tsv, std::string("ra,dec,phot_g_mean_mag\n")}) {
+        const std::string marked = "\xEF\xBB\xBF" + text;
+        SCOPED_TRACE(text.substr(0, 20));
+        const table_head head = read_table_head(marked, true);
+        const table_head plain = read_table_head(text, true);
+        EXPECT_EQ(head.header_row, plain.header_row);
+        EXPECT_EQ(head.ecsv, plain.ecsv);
+        EXPECT_EQ(head.separator, plain.separator);
+        const table_layout l = layout_of(marked, 2016.0);
+        EXPECT_TRUE(read_table_record(marked.substr(0, marked.find('\n')), l, 1, 2016.0).passed_over);
+    }
+}
+
 // The vectorised field scan against the plain one, over rows of random
 // fields, separators in quotes and rows of every length.
 TEST(TableRows, VectorisedScanEqualsThePlainOne) {
