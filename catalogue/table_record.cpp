@@ -228,6 +228,19 @@ void read_comment(std::string_view line, table_head& head, ecsv_reading& ecsv) {
     if (const double e = stated_epoch(body); e >= 0) head.stated_epochs.push_back(e);
 }
 
+// Whether the start of a line may be a header row that goes on: text with
+// a separator, no other control byte than a tab in it. The records of a
+// binary format have such bytes long before a probe's end.
+bool may_be_a_header_row(std::string_view start) {
+    bool separator = false;
+    for (const char c : start) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\t') || b == 0x7F) return false;
+        separator = separator || c == ',' || c == '\t';
+    }
+    return separator;
+}
+
 // The names that each role takes, letter case aside.
 struct role_names {
     table_role role;
@@ -628,12 +641,18 @@ table_head read_table_head(std::string_view text, bool whole) {
     if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
     text_lines lines(text);
     ecsv_reading ecsv;
+    bool comments = false;
     while (!lines.done()) {
         bool ended = false;
         const std::string_view line = lines.next(ended);
-        if (!ended && !whole) return head;  // cut short: read more
+        if (!ended && !whole) {
+            // Cut short: more may be worth reading.
+            head.may_go_on = comments || line.starts_with('#') || may_be_a_header_row(line);
+            return head;
+        }
         if (line.empty() || trim(line).empty()) continue;
         if (line.front() == '#') {
+            comments = true;
             read_comment(line, head, ecsv);
             continue;
         }
@@ -644,6 +663,7 @@ table_head read_table_head(std::string_view text, bool whole) {
     }
     if (!head.found) {
         head.complete = whole;
+        head.may_go_on = !whole && comments;
         return head;
     }
     for (std::string_view* next : {&head.second_row, &head.third_row}) {

@@ -49,6 +49,9 @@ struct table_head {
     bool has_second = false, has_third = false;
     char separator = ',';
     bool ecsv = false;
+    // Cut short where more of the text could still make it a table's head:
+    // in its comment lines, or in a row that may be a header row.
+    bool may_go_on = false;
     // Units that ECSV comment lines give: (name, unit).
     std::vector<std::pair<std::string, std::string>> units;
     // Epochs that the comments state for columns ("#Column NAME ... Ep=2016.0").

@@ -2,7 +2,8 @@
 // results, the data centre's CSV and TSV exports, and any CSV or TSV whose
 // header row names a right ascension and a declination. Known by that
 // header row, read after any comment lines (an ECSV header of Gaia's bulk
-// files runs to tens of kilobytes: the file is read on as far as it). Each
+// files runs to tens of kilobytes, and an archive result of all 152 columns
+// has a header row of nearly 3: the file is read on as far as it). Each
 // file's rows are numbered from 1, its header rows not counted.
 #include <algorithm>
 #include <cstdio>
@@ -42,14 +43,13 @@ int read_head_text(const std::string& name, std::string& text) {
 }
 
 // The head of a file from its probe, or from the file where the probe's
-// text ends before it.
+// text ends before it and could still be a table's: comment lines fill the
+// probe, or a header row wider than it (a Gaia archive result of every
+// column) goes on past it. No other text is read further.
 table_head head_of(const file_probe& probe, std::string& storage) {
     const bool whole = probe.head.size() < probe_head_size;
     table_head head = read_table_head(probe.head, whole);
-    std::string_view text = probe.head;
-    if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
-    if (head.found || whole || probe.standard_input || text.empty() || text.front() != '#') return head;
-    // Comment lines fill the probe: read on.
+    if (whole || probe.standard_input || !head.may_go_on) return head;
     if (read_head_text(probe.name, storage) != 0) return head;
     return read_table_head(storage, storage.size() < largest_head);
 }

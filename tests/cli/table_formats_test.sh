@@ -53,6 +53,18 @@ check "gaia: plain parts give the same database" cmp -s sao_tavr.dat all.dat
     --limit 23.4 >/dev/null 2>err.txt
 check "gaia: parts named one by one" test "$(stars_in err.txt)" = 3000
 
+# --- An archive result of every column: the 152 names' header row (wider
+# than the bytes a format's recognition looks at) and no comment lines ---
+grep -v '^#' plain/GaiaSource_000000-001499.csv >select_star.csv
+gzip -c select_star.csv >select_star.csv.gz
+"$cli" --input plain/GaiaSource_000000-001499.csv --limit 23.4 --step 25 >/dev/null 2>&1
+cp sao_tavr.dat part.dat
+for result in select_star.csv select_star.csv.gz; do
+    "$cli" --input "$result" --limit 23.4 --step 25 >/dev/null 2>err.txt
+    check "$result: recognised, every row a star" test "$(stars_in err.txt)" = 1500
+    check "$result: the part's database" cmp -s sao_tavr.dat part.dat
+done
+
 # --- An archive query's result: columns in the query's order, empty values -
 "$make_files" gaia-result . --records 2000 --seed 3
 empty=$(awk -F, 'NR > 1 && $7 == "" { n++ } END { print n + 0 }' result.csv)

@@ -143,6 +143,12 @@ TEST_F(CatalogueInput, FormatOfEachFileByContentAndName) {
         {"asked: UCAC4 over any name and size", "f.bin", records(3) + "xy", U, U, U},
         {"a table", "result.csv", table_text(0), A, X, X},
         {"a table after a byte-order mark", "bom.csv", "\xEF\xBB\xBF" + table_text(0), A, X, X},
+        {"a table whose header row is wider than a probe", "select_star.csv", table_text(0, 150), A, X, X},
+        {"the same, compressed", "select_star.csv.gz", testing::gzip_text(table_text(0, 150)), A, X, X},
+        {"a first line wider than a probe, with separators, naming no position", "g.txt",
+         lines_of({std::string(600, ',') + std::string(600, 'x'), "ra,dec"}), A, S, P},
+        {"a first line wider than a probe without a separator", "h.txt", lines_of({std::string(1200, 'x')}), A, S,
+         P},
         {"an ECSV table after a byte-order mark, its comments beyond a probe", "bom.ecsv",
          "\xEF\xBB\xBF" + table_text(4000), A, X, X},
     };

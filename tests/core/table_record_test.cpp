@@ -210,11 +210,41 @@ TEST(TableHeader, EcsvColumnsGiveTheirUnitsInEachForm) {
     }
 }
 
-TEST(TableHeader, CommentsLongerThanAProbeLeaveTheHeadIncomplete) {
-    const std::string cut = gaia_bulk.substr(0, 200);
-    EXPECT_FALSE(read_table_head(cut, false).found);
-    EXPECT_FALSE(read_table_head(cut, false).complete);
+// A head cut short says whether more of the text could still make it a
+// table's, so that only such a text is read further than its probe.
+TEST(TableHeader, AHeadCutShortSaysWhetherMoreMayMakeItATables) {
+    std::string wide = "solution_id,designation,source_id,random_index,ref_epoch,ra,ra_error,dec";
+    while (wide.size() < 3000) wide += ",astrometric_column";
+    wide += ",phot_g_mean_mag\n1,2,3\n";
+    // Records of a binary format: separators among other bytes, some of them
+    // control bytes, none a line break.
+    std::string binary(300, 'a');
+    for (std::size_t i = 0; i < binary.size(); i += 5) binary[i] = i % 7 == 0 ? ',' : '\x02';
+    struct cut_case {
+        const char* what;
+        std::string text;
+        std::size_t cut;
+        bool found, may_go_on;
+    };
+    const cut_case cases[] = {
+        {"in the comment lines", gaia_bulk, 200, false, true},
+        {"at the end of a comment line", "# a\n# b\n# c\n", 8, false, true},
+        {"in a header row wider than the cut", wide, 1024, false, true},
+        {"in a header row after a byte-order mark", "\xEF\xBB\xBF" + wide, 1024, false, true},
+        {"in a header row begun after comment lines", "# a\nra", 6, false, true},
+        {"in a line of text without a separator", std::string(2000, 'x'), 1024, false, false},
+        {"in binary records", binary, 200, false, false},
+        {"under a header row", "ra,dec,Vmag\n1,2,3\n4,5,6\n", 20, true, false},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const table_head head = read_table_head(std::string_view(c.text).substr(0, c.cut), false);
+        EXPECT_FALSE(head.complete);
+        EXPECT_EQ(head.found, c.found);
+        EXPECT_EQ(head.may_go_on, c.may_go_on);
+    }
     EXPECT_TRUE(names_a_position(read_table_head(gaia_bulk, true)));
+    EXPECT_TRUE(names_a_position(read_table_head(wide, true)));
 }
 
 // The data centre's TSV: comment lines with the coordinate system's epoch,
