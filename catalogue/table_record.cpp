@@ -666,14 +666,20 @@ table_head read_table_head(std::string_view text, bool whole) {
         head.may_go_on = !whole && comments;
         return head;
     }
+    // The two rows under it, the units and dashes rows of the catalogue
+    // service's form; comment and blank lines among them are no rows, as
+    // they are none among the data.
     for (std::string_view* next : {&head.second_row, &head.third_row}) {
-        if (lines.done()) {
-            head.complete = whole;
-            return head;
+        for (;;) {
+            if (lines.done()) {
+                head.complete = whole;
+                return head;
+            }
+            bool ended = false;
+            *next = lines.next(ended);
+            if (!ended && !whole) return head;
+            if (!next->starts_with('#') && !trim(*next).empty()) break;
         }
-        bool ended = false;
-        *next = lines.next(ended);
-        if (!ended && !whole) return head;
         (next == &head.second_row ? head.has_second : head.has_third) = true;
     }
     head.complete = true;

@@ -261,17 +261,27 @@ const std::string service_tsv =
     "\"h:m:s\"\t\"d:m:s\"\tmag\tmag\tarcsec/yr\tarcsec/yr\t\n"
     "-----------\t-----------\t-----\t------\t-------\t-------\t------------\n";
 
+// The same with a comment line and a blank line between the header row
+// and the units row.
+const std::string service_tsv_commented = [] {
+    std::string t = service_tsv;
+    const std::size_t units = t.find("\"h:m:s\"");
+    return t.insert(units, "# rows of the table follow\n\n");
+}();
+
 TEST(TableHeader, ServiceTsvTakesUnitsAndTheCoordinateSystemsEpoch) {
-    const table_layout l = layout_of(service_tsv);
-    EXPECT_EQ(l.separator, '\t');
-    EXPECT_EQ(l.ra_unit, table_angle_unit::sexagesimal);
-    EXPECT_EQ(l.dec_unit, table_angle_unit::sexagesimal);
-    EXPECT_EQ(l.pm_ra_mas, 1000);
-    EXPECT_EQ(l.pm_dec_mas, 1000);
-    // The header's epoch comes before the J2000 the names would give.
-    EXPECT_EQ(l.epoch_origin, table_epoch_origin::header);
-    EXPECT_DOUBLE_EQ(*l.position_epoch, 1991.25);
-    EXPECT_FALSE(l.units_row.empty());
+    for (const std::string& text : {service_tsv, service_tsv_commented}) {
+        const table_layout l = layout_of(text);
+        EXPECT_EQ(l.separator, '\t');
+        EXPECT_EQ(l.ra_unit, table_angle_unit::sexagesimal);
+        EXPECT_EQ(l.dec_unit, table_angle_unit::sexagesimal);
+        EXPECT_EQ(l.pm_ra_mas, 1000);
+        EXPECT_EQ(l.pm_dec_mas, 1000);
+        // The header's epoch comes before the J2000 the names would give.
+        EXPECT_EQ(l.epoch_origin, table_epoch_origin::header);
+        EXPECT_DOUBLE_EQ(*l.position_epoch, 1991.25);
+        EXPECT_EQ(l.units_row, "\"h:m:s\"\t\"d:m:s\"\tmag\tmag\tarcsec/yr\tarcsec/yr\t");
+    }
 }
 
 TEST(TableHeader, EpochComesFromTheOptionTheNamesOrNowhere) {
