@@ -642,6 +642,7 @@ table_head read_table_head(std::string_view text, bool whole) {
     text_lines lines(text);
     ecsv_reading ecsv;
     bool comments = false;
+    head.starts_as_ecsv = text.starts_with("# %ECSV");
     while (!lines.done()) {
         bool ended = false;
         const std::string_view line = lines.next(ended);
@@ -677,8 +678,15 @@ table_head read_table_head(std::string_view text, bool whole) {
             }
             bool ended = false;
             *next = lines.next(ended);
-            if (!ended && !whole) return head;
-            if (!next->starts_with('#') && !trim(*next).empty()) break;
+            if (!ended && !whole) {
+                // Under a tab-separated header row naming no position, the
+                // rows to come may still give it the service's form.
+                head.may_go_on = head.separator == '\t' && !names_a_position(head);
+                return head;
+            }
+            // (A units row of tabs alone, where no column has a unit, is
+            // still a row.)
+            if (!next->starts_with('#') && next->find_first_not_of(' ') != std::string_view::npos) break;
         }
         (next == &head.second_row ? head.has_second : head.has_third) = true;
     }
@@ -693,6 +701,20 @@ bool names_a_position(const table_head& head) {
     if (names.size() < 2) return false;
     int ra = -1, dec = -1;
     return position_of(names, ra, dec) != nullptr;
+}
+
+bool has_a_tables_own_form(const table_head& head) {
+    if (head.starts_as_ecsv) return true;
+    if (!head.found || !head.has_third || head.separator != '\t' || dashes_only(head.second_row, '\t')) return false;
+    // A group of dashes under each column.
+    std::vector<std::string_view> names, dashes;
+    split_row(head.header_row, '\t', names);
+    split_row(head.third_row, '\t', dashes);
+    return names.size() >= 2 && dashes.size() == names.size() &&
+           std::all_of(dashes.begin(), dashes.end(), [](std::string_view d) {
+               d = trim(d);
+               return !d.empty() && d.find_first_not_of('-') == std::string_view::npos;
+           });
 }
 
 std::optional<table_layout> make_table_layout(const table_head& head, std::optional<double> position_epoch,

@@ -49,8 +49,12 @@ struct table_head {
     bool has_second = false, has_third = false;
     char separator = ',';
     bool ecsv = false;
+    // Its first line is ECSV's own ("# %ECSV 1.0").
+    bool starts_as_ecsv = false;
     // Cut short where more of the text could still make it a table's head:
-    // in its comment lines, or in a row that may be a header row.
+    // in its comment lines, in a row that may be a header row, or under a
+    // tab-separated header row naming no position, where a units row and a
+    // row of dashes would still give it the catalogue service's form.
     bool may_go_on = false;
     // Units that ECSV comment lines give: (name, unit).
     std::vector<std::pair<std::string, std::string>> units;
@@ -68,6 +72,13 @@ table_head read_table_head(std::string_view text, bool whole);
 
 // Whether a head's header row names a right ascension and a declination.
 bool names_a_position(const table_head& head);
+
+// Whether a head is in a form that no fixed-column layout has, so that its
+// file is a table even where its header row names no position (and is then
+// refused in words): an ECSV file, or a tab-separated header row over a
+// units row and a row of dashes, a group under each column, as the
+// catalogue service writes them.
+bool has_a_tables_own_form(const table_head& head);
 
 // UTF-8's byte-order mark, which spreadsheet programs write at the start of
 // a file's text: passed over before a table's head and its first row.

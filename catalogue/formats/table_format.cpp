@@ -3,8 +3,9 @@
 // header row names a right ascension and a declination. Known by that
 // header row, read after any comment lines (an ECSV header of Gaia's bulk
 // files runs to tens of kilobytes, and an archive result of all 152 columns
-// has a header row of nearly 3: the file is read on as far as it). Each
-// file's rows are numbered from 1, its header rows not counted.
+// has a header row of nearly 3: the file is read on as far as it), or by
+// a form no layout has. Each file's rows are numbered from 1, its header
+// rows not counted.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -110,9 +111,12 @@ class table final : public catalogue_format {
 public:
     const char* name() const override { return "table"; }
 
+    // A table in a form of its own that names no position is taken too, to
+    // be refused in words rather than read in a layout as no stars.
     certainty recognises(const file_probe& probe) const override {
         std::string storage;
-        return names_a_position(head_of(probe, storage)) ? certainty::named_columns : certainty::none;
+        const table_head head = head_of(probe, storage);
+        return names_a_position(head) || has_a_tables_own_form(head) ? certainty::named_columns : certainty::none;
     }
 
     // Every file of the catalogue is read by the first one's columns, and

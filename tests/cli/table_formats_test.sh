@@ -100,6 +100,15 @@ RAhms${tab}DEdms${tab}Vmag${tab}B-V${tab}pmRA${tab}pmDE${tab}SpType
 TSV
 "$cli" --input export.tsv --format table --epoch 1991.25 --step 25 >/dev/null 2>err.txt
 check "service TSV with --format table: no name of a position known" test $? -eq 1
+# Its own form makes it a table without being asked, to be refused in words.
+"$cli" --input export.tsv --epoch 1991.25 --step 25 >/dev/null 2>err.txt
+check "service TSV naming no position: refused" test $? -eq 1
+check "service TSV naming no position: the names it could have had" \
+    grep -q "names no right ascension and declination (ra and dec, .*RAJ2000 and DEJ2000" err.txt
+printf '# %%ECSV 1.0\n# ---\n# datatype:\n# - {name: l, unit: deg, datatype: float64}\n# - {name: b, unit: deg, datatype: float64}\nl b\n10 20\n' >galactic.ecsv
+"$cli" --input galactic.ecsv --step 25 >/dev/null 2>err.txt
+check "ECSV naming no position: refused" test $? -eq 1
+check "ECSV naming no position: said so" grep -q "galactic.ecsv: The table's header row names no right ascension" err.txt
 sed -i 's/^RAhms\tDEdms/RAJ2000\tDEJ2000/' export.tsv
 "$cli" --input export.tsv --epoch 1991.25 --step 25 >/dev/null 2>err.txt
 check "service TSV exit 0" test $? -eq 0

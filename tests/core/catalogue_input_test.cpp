@@ -46,7 +46,7 @@ std::string table_text(std::size_t comment_bytes, int more_columns = 0) {
 
 struct detected {
     int error = 0;
-    std::string failed_name;
+    std::string failed_name, message;
     const catalogue_format* format = nullptr;
     std::vector<std::string> files;
 };
@@ -68,6 +68,7 @@ detected detect(const std::vector<std::string>& names, const catalogue_format* a
         scan_catalogue(input, {kind, {}}, 2016, band_groups(25, 23.4), {}, nullptr, {}, scanned);
     d.error = r.error;
     d.failed_name = r.failed_name;
+    d.message = r.message;
     d.format = r.format;
     return d;
 }
@@ -160,6 +161,35 @@ TEST_F(CatalogueInput, FormatOfEachFileByContentAndName) {
             EXPECT_EQ(d.error, 0);
             EXPECT_EQ(d.format, kind == catalogue_kind::sao ? c.sao_kind : c.ppm_kind);
         }
+    }
+}
+
+// A table in a form that no layout has, an ECSV file or the catalogue
+// service's TSV, is taken as a table though it names no position, and
+// refused with the names it could have had, not read as no stars.
+TEST_F(CatalogueInput, ATableInItsOwnFormNamingNoPositionIsRefusedInWords) {
+    const std::string service_form = "#Coosys\tH_1991.250:\tICRS\nRAICRS\tDEICRS\tHIP\tVmag\n"
+                                     "deg\tdeg\t\tmag\n------------\t------------\t------\t-----\n"
+                                     "101.28854105\t-16.71314306\t 32349\t-1.44\n";
+    std::string commented = service_form;
+    commented.insert(commented.find("deg"), "# units\n");
+    std::string galactic = table_text(4000);
+    galactic.replace(galactic.find("ra,dec"), 6, "l,b");
+    const std::pair<const char*, std::string> cases[] = {
+        {"ecsv.csv", "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n# - {name: source_id, datatype: int64}\n"
+                     "# - {name: teff, unit: K, datatype: float32}\nsource_id,teff\n1,5000\n"},
+        {"galactic_beyond_a_probe.csv", galactic},
+        {"service.tsv", service_form},
+        {"service_commented.tsv", commented},
+    };
+    for (const auto& [file, content] : cases) {
+        SCOPED_TRACE(file);
+        write_file(file, content);
+        const detected d = detect({file});
+        EXPECT_EQ(d.format, X);
+        EXPECT_NE(d.message.find("names no right ascension and declination (ra and dec, RA_ICRS and DE_ICRS"),
+                  std::string::npos)
+            << d.message;
     }
 }
 

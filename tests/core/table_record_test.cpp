@@ -318,6 +318,42 @@ TEST(TableHeader, RefusesTablesItCannotRead) {
     EXPECT_FALSE(names_a_position(read_table_head("ra dec Vmag\n", true)));
 }
 
+// The forms that only a table has, whatever its header row names; every
+// other text is a table only by the names of a position.
+TEST(TableHeader, FormsOfTheirOwnAreTablesThoughTheyNameNoPosition) {
+    const std::string names = "RAICRS\tDEICRS\tHIP\tVmag\n";
+    struct form_case {
+        const char* what;
+        std::string text;
+        bool own_form;
+    };
+    const form_case cases[] = {
+        {"ECSV", "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: source_id, datatype: int64}\nsource_id\n1\n", true},
+        {"ECSV without a header row", "# %ECSV 1.0\n# ---\n", true},
+        {"ECSV after a byte-order mark", "\xEF\xBB\xBF# %ECSV 1.0\nsource_id\n", true},
+        {"the service's units and dashes rows", names + "deg\tdeg\t\tmag\n-----\t-----\t---\t---\n1\t2\t3\t4\n", true},
+        {"a units row of tabs alone", names + "\t\t\t\n-----\t-----\t---\t---\n", true},
+        {"a comment among them", names + "# units\ndeg\tdeg\t\tmag\n-----\t-----\t---\t---\n", true},
+        {"fewer dash groups than columns", names + "deg\tdeg\t\tmag\n-----\t-----\n", false},
+        {"dashes under a comma-separated row", "RAICRS,DEICRS\ndeg,deg\n-----,-----\n", false},
+        {"no units row", names + "-----\t-----\t---\t---\n1\t2\t3\t4\n", false},
+        {"%ECSV further down", "# made by hand\n# %ECSV 1.0\nsource_id\n", false},
+        {"a layout's text", "SAO-layout star catalogue, synthetic\n-----\n     1 00 00 00.000\n", false},
+    };
+    for (const form_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const table_head head = read_table_head(c.text, true);
+        EXPECT_EQ(has_a_tables_own_form(head), c.own_form);
+        EXPECT_FALSE(names_a_position(head));
+        // Taken as a table, such a text is refused in words.
+        if (c.own_form) EXPECT_FALSE(failure_of(c.text, 2016.0).empty());
+    }
+    // Cut short under a tab-separated header row naming no position, the
+    // form may still come.
+    EXPECT_TRUE(read_table_head(std::string_view(cases[3].text).substr(0, names.size() + 4), false).may_go_on);
+    EXPECT_FALSE(read_table_head(std::string_view("ra\tdec\tVmag\n10\t"), false).may_go_on);
+}
+
 // ---------------------------------------------------------------------------
 // Rows.
 
