@@ -258,15 +258,30 @@ const role_names other_roles[] = {
     {role_spectral_type, {"sptype"}},
 };
 
+// What the names of a pair of position columns say of the positions' epoch.
+enum class names_epoch : std::uint8_t {
+    none,
+    // The catalogue's own J2000 columns: J2000.0 where the header states no
+    // other (the service writes the epoch of a catalogue's positions in its
+    // "#Coosys" line, as J2000_1991.250).
+    j2000_unless_stated,
+    // The service's computed columns: the positions carried to J2000.0 by
+    // their motions, whatever epoch the header states of the catalogue's.
+    j2000,
+};
+
 // Right ascension and declination go in pairs, the first pair the header
 // holds whole: the catalogue's own before the service's computed ones.
 struct position_names {
     std::string_view ra, dec;
-    bool j2000;  // the names say J2000.0
+    names_epoch epoch;
 };
 constexpr position_names position_pairs[] = {
-    {"ra", "dec", false},          {"ra_icrs", "de_icrs", false},   {"raj2000", "dej2000", true},
-    {"radeg", "dedeg", false},     {"_raj2000", "_dej2000", true},
+    {"ra", "dec", names_epoch::none},
+    {"RA_ICRS", "DE_ICRS", names_epoch::none},
+    {"RAJ2000", "DEJ2000", names_epoch::j2000_unless_stated},
+    {"RAdeg", "DEdeg", names_epoch::none},
+    {"_RAJ2000", "_DEJ2000", names_epoch::j2000},
 };
 
 int column_named(const std::vector<std::string_view>& names, std::string_view name) {
@@ -732,8 +747,10 @@ std::optional<table_layout> make_table_layout(const table_head& head, std::optio
     int ra = -1, dec = -1;
     const position_names* pair = position_of(names, ra, dec);
     if (pair == nullptr) {
-        error = "The table's header row names no right ascension and declination (ra and dec, RA_ICRS and DE_ICRS, "
-                "RAJ2000 and DEJ2000, RAdeg and DEdeg)";
+        error = "The table's header row names no right ascension and declination (";
+        for (const position_names& p : position_pairs)
+            error += std::string(&p == position_pairs ? "" : ", ") + std::string(p.ra) + " and " + std::string(p.dec);
+        error += ")";
         return std::nullopt;
     }
     l.column[role_ra] = ra;
@@ -803,16 +820,23 @@ std::optional<table_layout> make_table_layout(const table_head& head, std::optio
                     [&](double e) { return e == head.stated_epochs.front(); }))
         stated = head.stated_epochs.front();
     // Each row's own, else the header's, else the names', else the one
-    // given, which only a table that does not say takes.
+    // given, which only a table that does not say takes. The service's
+    // computed positions are at J2000.0 whatever a row or the header says,
+    // which is said of the catalogue's own.
+    const bool named_j2000 = pair->epoch != names_epoch::none;
+    if (pair->epoch == names_epoch::j2000) {
+        l.column[role_epoch] = -1;
+        stated.reset();
+    }
     if (l.has(role_epoch)) {
         l.position_epoch = stated                                  ? stated
-                           : pair->j2000                           ? std::optional<double>(2000)
+                           : named_j2000                           ? std::optional<double>(2000)
                                                                    : position_epoch;
         l.epoch_origin = table_epoch_origin::rows;
     } else if (stated) {
         l.position_epoch = stated;
         l.epoch_origin = table_epoch_origin::header;
-    } else if (pair->j2000) {
+    } else if (named_j2000) {
         l.position_epoch = 2000;
         l.epoch_origin = table_epoch_origin::names;
     } else if (position_epoch) {

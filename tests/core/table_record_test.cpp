@@ -302,6 +302,38 @@ TEST(TableHeader, EpochComesFromTheOptionTheNamesOrNowhere) {
     EXPECT_EQ(layout_of("RAJ2000,DEJ2000,Vmag\n", 1991.25).epoch_origin, table_epoch_origin::names);
 }
 
+// The service's computed positions, carried to J2000.0 by the motions, are
+// read where the table has no other position columns, at J2000.0 whatever
+// the header or a row says of the catalogue's own.
+TEST(TableHeader, TheServicesComputedPositionsAreOfJ2000) {
+    struct computed_case {
+        const char* what;
+        std::string text;
+        int ra_column;
+        table_epoch_origin origin;
+        double epoch;
+    };
+    const computed_case cases[] = {
+        {"alone", "_RAJ2000,_DEJ2000,Vmag\n", 0, table_epoch_origin::names, 2000},
+        {"under the catalogue's coordinate system of epoch 1991.25",
+         "#Coosys\tH_1991.250:\tICRS\n_RAJ2000\t_DEJ2000\tHIP\tVmag\n", 0, table_epoch_origin::names, 2000},
+        {"beside each row's epoch of the catalogue's own", "_RAJ2000,_DEJ2000,ref_epoch,Gmag\n", 0,
+         table_epoch_origin::names, 2000},
+        {"beside the catalogue's own, which win", "_RAJ2000,_DEJ2000,RA_ICRS,DE_ICRS,Gmag\n", 2,
+         table_epoch_origin::option, 2016},
+    };
+    for (const computed_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const table_layout l = layout_of(c.text, 2016.0);
+        EXPECT_EQ(l.column[role_ra], c.ra_column);
+        EXPECT_EQ(l.column[role_dec], c.ra_column + 1);
+        EXPECT_EQ(l.epoch_origin, c.origin);
+        EXPECT_DOUBLE_EQ(*l.position_epoch, c.epoch);
+    }
+    // They are among the names a refusal lists.
+    EXPECT_NE(failure_of("id,x,y,Vmag\n").find("RAdeg and DEdeg, _RAJ2000 and _DEJ2000)"), std::string::npos);
+}
+
 TEST(TableHeader, RefusesTablesItCannotRead) {
     EXPECT_NE(failure_of("id,x,y,Vmag\n").find("no right ascension"), std::string::npos);
     EXPECT_NE(failure_of("ra,dec,parallax\n", 2016.0).find("no magnitude"), std::string::npos);
