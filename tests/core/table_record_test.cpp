@@ -378,7 +378,9 @@ TEST(TableHeader, FormsOfTheirOwnAreTablesThoughTheyNameNoPosition) {
         EXPECT_EQ(has_a_tables_own_form(head), c.own_form);
         EXPECT_FALSE(names_a_position(head));
         // Taken as a table, such a text is refused in words.
-        if (c.own_form) EXPECT_FALSE(failure_of(c.text, 2016.0).empty());
+        if (c.own_form) {
+            EXPECT_FALSE(failure_of(c.text, 2016.0).empty());
+        }
     }
     // Cut short under a tab-separated header row naming no position, the
     // form may still come.
