@@ -256,6 +256,8 @@ const role_names other_roles[] = {
     {role_b_minus_v, {"b-v"}},
     {role_bp_rp, {"bp_rp", "bp-rp"}},
     {role_spectral_type, {"sptype"}},
+    {role_bp_mag, {"phot_bp_mean_mag", "bpmag"}},
+    {role_rp_mag, {"phot_rp_mean_mag", "rpmag"}},
 };
 
 // What the names of a pair of position columns say of the positions' epoch.
@@ -544,6 +546,19 @@ public:
         mas = !given ? 0 : mas_per_unit == 1 ? v.value : to_double(v.value * static_cast<extended>(mas_per_unit), out_.fault);
         return true;
     }
+    // BP - RP: its own column, else the difference of the band magnitudes;
+    // `given` false where the row leaves it, or either band, out.
+    bool bp_rp(number_read& v, bool& given) {
+        if (!l_.has(role_bp_mag)) return optional(role_bp_rp, -largest_magnitude, largest_magnitude, v, given);
+        number_read bp, rp;
+        bool bp_given = false, rp_given = false;
+        if (!optional(role_bp_mag, -largest_magnitude, largest_magnitude, bp, bp_given) ||
+            !optional(role_rp_mag, -largest_magnitude, largest_magnitude, rp, rp_given))
+            return false;
+        given = bp_given && rp_given;
+        if (given) v.value = to_double(static_cast<extended>(bp.value) - rp.value, out_.fault);
+        return true;
+    }
     std::string_view text(table_role r) const { return l_.has(r) ? field_value(f_[r]) : std::string_view(); }
 
 private:
@@ -588,7 +603,7 @@ bool read_row(std::string_view row, const table_layout& l, const row_fields& f, 
     // V: its own column, else from G and BP - RP, else G.
     number_read colour;
     bool colour_given = false;
-    if (!r.optional(role_bp_rp, -largest_magnitude, largest_magnitude, colour, colour_given)) return false;
+    if (!r.bp_rp(colour, colour_given)) return false;
     const bool bp_rp_usable = colour_given && gaia_bp_rp_in_range(colour.value);
     number_read m;
     if (l.has(role_v)) {
@@ -758,6 +773,12 @@ std::optional<table_layout> make_table_layout(const table_head& head, std::optio
     for (const role_names& r : other_roles)
         for (const std::string_view n : r.names)
             if (l.column[r.role] < 0 && !n.empty()) l.column[r.role] = column_named(names, n);
+    // The band magnitudes give BP - RP only together, and only where the
+    // table has no column of it.
+    if (l.has(role_bp_rp) || !l.has(role_bp_mag) || !l.has(role_rp_mag)) {
+        l.column[role_bp_mag] = -1;
+        l.column[role_rp_mag] = -1;
+    }
     if (!l.has(role_v) && !l.has(role_g)) {
         error = "The table's header row names no magnitude (Vmag, phot_g_mean_mag or Gmag)";
         return std::nullopt;

@@ -34,6 +34,11 @@ enum table_role : std::uint8_t {
     role_b_minus_v, // B-V
     role_bp_rp,     // bp_rp, BP-RP
     role_spectral_type,  // SpType
+    // The band magnitudes whose difference is BP - RP, for a table without
+    // bp_rp (as Gaia DR3 gives bp_rp: phot_bp_mean_mag - phot_rp_mean_mag):
+    // both or neither.
+    role_bp_mag,    // phot_bp_mean_mag, BPmag
+    role_rp_mag,    // phot_rp_mean_mag, RPmag
     role_count
 };
 
@@ -105,6 +110,9 @@ struct table_layout {
     std::shared_ptr<const std::deque<std::string>> names;
 
     bool has(table_role r) const { return column[r] >= 0; }
+    // Whether the table gives BP - RP, in its own column or as the
+    // difference of the band magnitudes.
+    bool has_bp_rp() const { return has(role_bp_rp) || has(role_bp_mag); }
 };
 
 // The layout of a table from its head. The epoch of its positions is each

@@ -74,14 +74,17 @@ public:
     bool numbers_within_file() const override { return true; }
     std::vector<std::string> closing_notes(std::int64_t noted) const override {
         const auto name = [&](table_role r) { return std::string(layout_.fields[r].name); };
+        // BP - RP by its column, or the band magnitudes it is the difference of.
+        const std::string bp_rp =
+            layout_.has(role_bp_mag) ? name(role_bp_mag) + " - " + name(role_rp_mag) : name(role_bp_rp);
         std::vector<std::string> notes;
         if (layout_.has(role_v)) {
             notes.push_back("Magnitudes: " + name(role_v));
-        } else if (layout_.has(role_bp_rp)) {
-            notes.push_back("Magnitudes: V from " + name(role_g) + " and " + name(role_bp_rp) +
+        } else if (layout_.has_bp_rp()) {
+            notes.push_back("Magnitudes: V from " + name(role_g) + " and " + bp_rp +
                             " (Gaia DR3's Johnson-Cousins relation)");
-            notes.push_back("Stars whose V is their G, without a " + name(role_bp_rp) +
-                            " from -0.5 to 5.0: " + std::to_string(noted));
+            notes.push_back("Stars whose V is their G, without a " + bp_rp + " from -0.5 to 5.0: " +
+                            std::to_string(noted));
         } else {
             notes.push_back("Magnitudes: " + name(role_g) + ", taken for V (no BP - RP)");
         }

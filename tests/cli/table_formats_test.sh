@@ -76,6 +76,17 @@ cat result.csv | "$cli" --input - >/dev/null 2>err.txt
 check "a table on standard input: exit 1" test $? -eq 1
 check "a table on standard input: said so" grep -q "^A table cannot be read from standard input" err.txt
 
+# --- A query of the band magnitudes rather than bp_rp ---------------------
+printf 'source_id,ra,dec,phot_g_mean_mag,phot_bp_mean_mag,phot_rp_mean_mag\n1,10,20,10.0,11.25,10.25\n2,11,21,12.0,,13.0\n' >bands.csv
+"$cli" --input bands.csv --position-epoch 2016 --step 25 >/dev/null 2>err.txt
+check "bands: BP - RP their difference, said so" grep -q \
+    "^Magnitudes: V from phot_g_mean_mag and phot_bp_mean_mag - phot_rp_mean_mag (Gaia DR3's Johnson-Cousins relation)$" err.txt
+check "bands: the star without BP counted" \
+    grep -q "^Stars whose V is their G, without a phot_bp_mean_mag - phot_rp_mean_mag from -0.5 to 5.0: 1$" err.txt
+# G 10.0 and BP - RP 1.0: V 10.2.
+check "bands: V by the relation" \
+    test "$("$cli" inspect --records sao_tavr.dat | awk -F'\t' 'NR == 2 { print $7 }')" = 10.2
+
 # --- A spreadsheet's CSV: a byte-order mark before the header row ---------
 printf '\357\273\277ra,dec,pmra,pmdec,phot_g_mean_mag,bp_rp\r\n10.5,-20.25,1,2,12.0,1.0\r\n11.5,21.25,,,13.0,\r\n' >bom.csv
 "$cli" --input bom.csv --position-epoch 2016 --step 25 >/dev/null 2>err.txt

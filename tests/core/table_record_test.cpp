@@ -528,6 +528,30 @@ TEST(TableRows, AByteOrderMarkBeforeAFilesFirstRowIsPassedOver) {
     }
 }
 
+// Without a column of BP - RP, the difference of the band magnitudes, as
+// Gaia DR3 gives bp_rp: phot_bp_mean_mag - phot_rp_mean_mag.
+TEST(TableRows, BpRpFromTheBandMagnitudes) {
+    const table_layout l = layout_of("source_id,ra,dec,phot_g_mean_mag,phot_bp_mean_mag,phot_rp_mean_mag,ruwe\n", 2016.0);
+    EXPECT_TRUE(l.has_bp_rp());
+    check_rows(l,
+               {
+                   {"11.25 - 10.25 is 1.0: V = 10 + 0.21414", "1,10,20,10.0,11.25,10.25,1.0", 102, nullptr, 10, 20,
+                    letter(5), false},
+                   {"no RP: V is G, and noted", "2,10,20,10.0,11.25,,1.0", 100, nullptr, 10, 20, no_colour_class, true},
+                   {"the difference outside the range", "3,10,20,10.0,16.0,10.5,1.0", 100, nullptr, 10, 20,
+                    no_colour_class, true},
+                   {"a band that is no number", "4,10,20,10.0,x,10.25,1.0", 999, "phot_bp_mean_mag", 0, 0, 0, false},
+               },
+               2016.0);
+    // The service's names; a column of BP - RP comes first; one band alone
+    // gives none.
+    EXPECT_TRUE(layout_of("RA_ICRS,DE_ICRS,Gmag,BPmag,RPmag\n", 2016.0).has(role_bp_mag));
+    const table_layout both = layout_of("ra,dec,phot_g_mean_mag,phot_bp_mean_mag,phot_rp_mean_mag,bp_rp\n", 2016.0);
+    EXPECT_EQ(both.column[role_bp_rp], 5);
+    EXPECT_FALSE(both.has(role_bp_mag));
+    EXPECT_FALSE(layout_of("ra,dec,phot_g_mean_mag,phot_bp_mean_mag\n", 2016.0).has_bp_rp());
+}
+
 // The vectorised field scan against the plain one, over rows of random
 // fields, separators in quotes and rows of every length.
 TEST(TableRows, VectorisedScanEqualsThePlainOne) {
