@@ -600,17 +600,21 @@ bool read_row(std::string_view row, const table_layout& l, const row_fields& f, 
         }
     }
 
-    // V: its own column, else from G and BP - RP, else G.
+    // V: its own column, else (where the table has none, or the row leaves
+    // it blank) from G and BP - RP, else G.
     number_read colour;
     bool colour_given = false;
     if (!r.bp_rp(colour, colour_given)) return false;
     const bool bp_rp_usable = colour_given && gaia_bp_rp_in_range(colour.value);
     number_read m;
-    if (l.has(role_v)) {
-        if (!r.required(role_v, -largest_magnitude, largest_magnitude, m)) return false;
+    bool given = false;
+    if (!r.optional(role_v, -largest_magnitude, largest_magnitude, m, given)) return false;
+    if (given) {
         star.magnitude_tenths = static_cast<std::int32_t>(in_units(m, 1));
     } else {
-        if (!r.required(role_g, -largest_magnitude, largest_magnitude, m)) return false;
+        if (!r.optional(role_g, -largest_magnitude, largest_magnitude, m, given)) return false;
+        // A row without any magnitude fails at the first the table has.
+        if (!given) return r.fail(l.has(role_v) ? role_v : role_g);
         if (bp_rp_usable) {
             star.magnitude_tenths = gaia_v_tenths(m.value, colour.value, reading.fault);
         } else {

@@ -77,16 +77,22 @@ public:
         // BP - RP by its column, or the band magnitudes it is the difference of.
         const std::string bp_rp =
             layout_.has(role_bp_mag) ? name(role_bp_mag) + " - " + name(role_rp_mag) : name(role_bp_rp);
+        const bool relation = layout_.has_bp_rp();
+        const std::string from_g = relation ? "V from " + name(role_g) + " and " + bp_rp +
+                                                  " (Gaia DR3's Johnson-Cousins relation)"
+                                            : name(role_g) + ", taken for V (no BP - RP)";
+        const std::string in_range = "a " + bp_rp + " from -0.5 to 5.0";
         std::vector<std::string> notes;
-        if (layout_.has(role_v)) {
+        if (layout_.has(role_v) && !layout_.has(role_g)) {
             notes.push_back("Magnitudes: " + name(role_v));
-        } else if (layout_.has_bp_rp()) {
-            notes.push_back("Magnitudes: V from " + name(role_g) + " and " + bp_rp +
-                            " (Gaia DR3's Johnson-Cousins relation)");
-            notes.push_back("Stars whose V is their G, without a " + bp_rp + " from -0.5 to 5.0: " +
-                            std::to_string(noted));
+        } else if (layout_.has(role_v)) {
+            // A row's blank V is taken from its G.
+            notes.push_back("Magnitudes: " + name(role_v) + ", else " + from_g);
+            notes.push_back("Stars whose V is their G, without a " + name(role_v) +
+                            (relation ? " or " + in_range : "") + ": " + std::to_string(noted));
         } else {
-            notes.push_back("Magnitudes: " + name(role_g) + ", taken for V (no BP - RP)");
+            notes.push_back("Magnitudes: " + from_g);
+            if (relation) notes.push_back("Stars whose V is their G, without " + in_range + ": " + std::to_string(noted));
         }
         switch (layout_.epoch_origin) {
         case table_epoch_origin::rows:

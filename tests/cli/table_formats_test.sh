@@ -87,6 +87,15 @@ check "bands: the star without BP counted" \
 check "bands: V by the relation" \
     test "$("$cli" inspect --records sao_tavr.dat | awk -F'\t' 'NR == 2 { print $7 }')" = 10.2
 
+# --- The service's CSV of V and G: a blank V taken from G ------------------
+printf 'RA_ICRS,DE_ICRS,Vmag,Gmag,BP-RP\n10,10,5.5,5.3,0.9\n20,20,,8.0,1.0\n30,30,,9.0,\n40,40,,,\n' >vandg.csv
+"$cli" --input vandg.csv --position-epoch 2016 --step 25 >/dev/null 2>err.txt
+check "V and G: the blank Vs from G" test "$(stars_in err.txt)" = 3
+check "V and G: said so" grep -q "^Magnitudes: Vmag, else V from Gmag and BP-RP (Gaia DR3's Johnson-Cousins relation)$" err.txt
+check "V and G: the V that is G counted" \
+    grep -q "^Stars whose V is their G, without a Vmag or a BP-RP from -0.5 to 5.0: 1$" err.txt
+check "V and G: the row without a magnitude rejected" test "$(tail -n 1 err.txt)" = "Rejected star lines: 1"
+
 # --- A spreadsheet's CSV: a byte-order mark before the header row ---------
 printf '\357\273\277ra,dec,pmra,pmdec,phot_g_mean_mag,bp_rp\r\n10.5,-20.25,1,2,12.0,1.0\r\n11.5,21.25,,,13.0,\r\n' >bom.csv
 "$cli" --input bom.csv --position-epoch 2016 --step 25 >/dev/null 2>err.txt

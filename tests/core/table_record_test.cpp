@@ -552,6 +552,23 @@ TEST(TableRows, BpRpFromTheBandMagnitudes) {
     EXPECT_FALSE(layout_of("ra,dec,phot_g_mean_mag,phot_bp_mean_mag\n", 2016.0).has_bp_rp());
 }
 
+// A table of V and G: a row's blank V is taken from its G, as in a table
+// without V; a row without either is rejected.
+TEST(TableRows, ABlankVIsTakenFromG) {
+    const table_layout l = layout_of("RA_ICRS,DE_ICRS,Vmag,Gmag,BP-RP\n", 2016.0);
+    check_rows(l,
+               {
+                   {"V given", "10,20,5.5,5.3,1.0", 55, nullptr, 10, 20, letter(5), false},
+                   {"V blank: from G and BP-RP", "10,20,,10.0,1.0", 102, nullptr, 10, 20, letter(5), false},
+                   {"V blank, no BP-RP: V is G, and noted", "10,20,,8.0,", 80, nullptr, 10, 20, no_colour_class,
+                    true},
+                   {"no magnitude at all", "10,20,,,1.0", 999, "Vmag", 0, 0, 0, false},
+                   {"V no number", "10,20,x,8.0,1.0", 999, "Vmag", 0, 0, 0, false},
+                   {"V blank, G no number", "10,20,,x,1.0", 999, "Gmag", 0, 0, 0, false},
+               },
+               2016.0);
+}
+
 // The vectorised field scan against the plain one, over rows of random
 // fields, separators in quotes and rows of every length.
 TEST(TableRows, VectorisedScanEqualsThePlainOne) {
