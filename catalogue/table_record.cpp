@@ -713,9 +713,11 @@ table_head read_table_head(std::string_view text, bool whole) {
             bool ended = false;
             *next = lines.next(ended);
             if (!ended && !whole) {
-                // Under a tab-separated header row naming no position, the
-                // rows to come may still give it the service's form.
-                head.may_go_on = head.separator == '\t' && !names_a_position(head);
+                // Under a tab-separated header row of text naming no
+                // position, the rows to come may still give it the
+                // service's form.
+                head.may_go_on = head.separator == '\t' && may_be_a_header_row(head.header_row) &&
+                                 !names_a_position(head);
                 return head;
             }
             // (A units row of tabs alone, where no column has a unit, is

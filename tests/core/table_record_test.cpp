@@ -386,6 +386,9 @@ TEST(TableHeader, FormsOfTheirOwnAreTablesThoughTheyNameNoPosition) {
     // form may still come.
     EXPECT_TRUE(read_table_head(std::string_view(cases[3].text).substr(0, names.size() + 4), false).may_go_on);
     EXPECT_FALSE(read_table_head(std::string_view("ra\tdec\tVmag\n10\t"), false).may_go_on);
+    // Binary records whose bytes happen to hold a tab and line breaks are
+    // read no further.
+    EXPECT_FALSE(read_table_head(std::string_view("\x01\x02\t\x03\n\x04\x05\n\x06"), false).may_go_on);
 }
 
 // ---------------------------------------------------------------------------
