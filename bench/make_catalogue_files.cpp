@@ -484,8 +484,8 @@ const gaia_column gaia_columns[] = {
     {"solution_id", 'i', ""}, {"designation", 's', ""}, {"source_id", 'i', ""}, {"random_index", 'i', ""},
     {"ref_epoch", 'e', "yr"}, {"ra", 'a', "deg"}, {"ra_error", 'f', "mas"}, {"dec", 'a', "deg"},
     {"dec_error", 'f', "mas"}, {"parallax", 'd', "mas"}, {"parallax_error", 'f', "mas"},
-    {"parallax_over_error", 'f', ""}, {"pm", 'f', "mas / yr"}, {"pmra", 'd', "mas / yr"},
-    {"pmra_error", 'f', "mas / yr"}, {"pmdec", 'd', "mas / yr"}, {"pmdec_error", 'f', "mas / yr"},
+    {"parallax_over_error", 'f', ""}, {"pm", 'f', "mas.yr**-1"}, {"pmra", 'd', "mas.yr**-1"},
+    {"pmra_error", 'f', "mas.yr**-1"}, {"pmdec", 'd', "mas.yr**-1"}, {"pmdec_error", 'f', "mas.yr**-1"},
     {"ra_dec_corr", 'f', ""}, {"ra_parallax_corr", 'f', ""}, {"ra_pmra_corr", 'f', ""}, {"ra_pmdec_corr", 'f', ""},
     {"dec_parallax_corr", 'f', ""}, {"dec_pmra_corr", 'f', ""}, {"dec_pmdec_corr", 'f', ""},
     {"parallax_pmra_corr", 'f', ""}, {"parallax_pmdec_corr", 'f', ""}, {"pmra_pmdec_corr", 'f', ""},
@@ -493,7 +493,8 @@ const gaia_column gaia_columns[] = {
     {"astrometric_n_bad_obs_al", 'i', ""}, {"astrometric_gof_al", 'f', ""}, {"astrometric_chi2_al", 'f', ""},
     {"astrometric_excess_noise", 'f', "mas"}, {"astrometric_excess_noise_sig", 'f', ""},
     {"astrometric_params_solved", 'i', ""}, {"astrometric_primary_flag", 'b', ""},
-    {"nu_eff_used_in_astrometry", 'f', "1 / um"}, {"pseudocolour", 'n', "1 / um"}, {"pseudocolour_error", 'n', "1 / um"},
+    {"nu_eff_used_in_astrometry", 'f', "um**-1"}, {"pseudocolour", 'n', "um**-1"},
+    {"pseudocolour_error", 'n', "um**-1"},
     {"ra_pseudocolour_corr", 'n', ""}, {"dec_pseudocolour_corr", 'n', ""}, {"parallax_pseudocolour_corr", 'n', ""},
     {"pmra_pseudocolour_corr", 'n', ""}, {"pmdec_pseudocolour_corr", 'n', ""},
     {"astrometric_matched_transits", 'i', ""}, {"visibility_periods_used", 'i', ""},
@@ -504,21 +505,23 @@ const gaia_column gaia_columns[] = {
     {"scan_direction_strength_k3", 'f', ""}, {"scan_direction_strength_k4", 'f', ""},
     {"scan_direction_mean_k1", 'f', "deg"}, {"scan_direction_mean_k2", 'f', "deg"},
     {"scan_direction_mean_k3", 'f', "deg"}, {"scan_direction_mean_k4", 'f', "deg"}, {"duplicated_source", 'b', ""},
-    {"phot_g_n_obs", 'i', ""}, {"phot_g_mean_flux", 'd', "electron / s"}, {"phot_g_mean_flux_error", 'f', "electron / s"},
+    {"phot_g_n_obs", 'i', ""}, {"phot_g_mean_flux", 'd', "'electron'.s**-1"},
+    {"phot_g_mean_flux_error", 'f', "'electron'.s**-1"},
     {"phot_g_mean_flux_over_error", 'f', ""}, {"phot_g_mean_mag", 'g', "mag"}, {"phot_bp_n_obs", 'i', ""},
-    {"phot_bp_mean_flux", 'd', "electron / s"}, {"phot_bp_mean_flux_error", 'f', "electron / s"},
+    {"phot_bp_mean_flux", 'd', "'electron'.s**-1"}, {"phot_bp_mean_flux_error", 'f', "'electron'.s**-1"},
     {"phot_bp_mean_flux_over_error", 'f', ""}, {"phot_bp_mean_mag", 'f', "mag"}, {"phot_rp_n_obs", 'i', ""},
-    {"phot_rp_mean_flux", 'd', "electron / s"}, {"phot_rp_mean_flux_error", 'f', "electron / s"},
+    {"phot_rp_mean_flux", 'd', "'electron'.s**-1"}, {"phot_rp_mean_flux_error", 'f', "'electron'.s**-1"},
     {"phot_rp_mean_flux_over_error", 'f', ""}, {"phot_rp_mean_mag", 'f', "mag"}, {"phot_bp_rp_excess_factor", 'f', ""},
     {"phot_bp_n_contaminated_transits", 'i', ""}, {"phot_bp_n_blended_transits", 'i', ""},
     {"phot_rp_n_contaminated_transits", 'i', ""}, {"phot_rp_n_blended_transits", 'i', ""}, {"phot_proc_mode", 'i', ""},
-    {"bp_rp", 'c', "mag"}, {"bp_g", 'f', "mag"}, {"g_rp", 'f', "mag"}, {"radial_velocity", 'n', "km / s"},
-    {"radial_velocity_error", 'n', "km / s"}, {"rv_method_used", 'n', ""}, {"rv_nb_transits", 'n', ""},
+    {"bp_rp", 'c', "mag"}, {"bp_g", 'f', "mag"}, {"g_rp", 'f', "mag"}, {"radial_velocity", 'n', "km.s**-1"},
+    {"radial_velocity_error", 'n', "km.s**-1"}, {"rv_method_used", 'n', ""}, {"rv_nb_transits", 'n', ""},
     {"rv_nb_deblended_transits", 'n', ""}, {"rv_visibility_periods_used", 'n', ""}, {"rv_expected_sig_to_noise", 'n', ""},
     {"rv_renormalised_gof", 'n', ""}, {"rv_chisq_pvalue", 'n', ""}, {"rv_time_duration", 'n', "d"},
-    {"rv_amplitude_robust", 'n', "km / s"}, {"rv_template_teff", 'n', "K"}, {"rv_template_logg", 'n', "log(cm.s**-2)"},
-    {"rv_template_fe_h", 'n', "dex"}, {"rv_atm_param_origin", 'n', ""}, {"vbroad", 'n', "km / s"},
-    {"vbroad_error", 'n', "km / s"}, {"vbroad_nb_transits", 'n', ""}, {"grvs_mag", 'n', "mag"},
+    {"rv_amplitude_robust", 'n', "km.s**-1"}, {"rv_template_teff", 'n', "K"},
+    {"rv_template_logg", 'n', "log(cm.s**-2)"},
+    {"rv_template_fe_h", 'n', "dex"}, {"rv_atm_param_origin", 'n', ""}, {"vbroad", 'n', "km.s**-1"},
+    {"vbroad_error", 'n', "km.s**-1"}, {"vbroad_nb_transits", 'n', ""}, {"grvs_mag", 'n', "mag"},
     {"grvs_mag_error", 'n', "mag"}, {"grvs_mag_nb_transits", 'n', ""}, {"rvs_spec_sig_to_noise", 'n', ""},
     {"phot_variable_flag", 'v', ""}, {"l", 'd', "deg"}, {"b", 'd', "deg"}, {"ecl_lon", 'd', "deg"},
     {"ecl_lat", 'd', "deg"}, {"in_qso_candidates", 'b', ""}, {"in_galaxy_candidates", 'b', ""},
@@ -544,13 +547,17 @@ double gaia_g(random_source& r) {
     return 21.0 - 18.0 * u * u * u * u * u * u;
 }
 
+// The ECSV header as the archive writes it: each column a dash, then its
+// name, datatype, unit (in Gaia's spelling) and description on lines of
+// their own.
 std::string gaia_ecsv_header() {
     std::string h = "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n";
     for (const gaia_column& c : gaia_columns) {
         const char* type = c.kind == 'i' ? "int64" : c.kind == 'b' ? "bool" : c.kind == 's' || c.kind == 'v' || c.kind == 'l' ? "string"
                          : c.kind == 'd' || c.kind == 'a' || c.kind == 'e' ? "float64" : "float32";
-        h += std::string("# - {name: ") + c.name + (*c.unit ? std::string(", unit: '") + c.unit + "'" : std::string()) +
-             ", datatype: " + type + ", description: Made-up values in the column of Gaia DR3 of this name}\n";
+        h += std::string("# -\n#   name: ") + c.name + "\n#   datatype: " + type + "\n" +
+             (*c.unit ? std::string("#   unit: ") + c.unit + "\n" : std::string()) +
+             "#   description: Made-up values in the column of Gaia DR3 of this name\n";
     }
     h += "# meta: !!omap\n# - {CoosysEpoch: J2016.0}\n# schema: astropy-2.0\n";
     for (std::size_t i = 0; i < std::size(gaia_columns); ++i) h += std::string(i ? "," : "") + gaia_columns[i].name;

@@ -121,35 +121,85 @@ std::string yaml_value(std::string_view line, std::string_view key) {
     return std::string(field_value(line.substr(start, end - start)));
 }
 
-void read_comment(std::string_view line, table_head& head, std::string& ecsv_column) {
+// Where the reading of an ECSV header's YAML is: whether in its datatype
+// list, the indentation of that list's dashes, and within a column, the
+// indentation of the column's own keys (deeper lines are its meta's).
+struct ecsv_reading {
+    static constexpr std::size_t unknown = std::string_view::npos;
+    bool in_datatype = false;
+    bool in_column = false;
+    std::size_t dash_indent = unknown;
+    std::size_t key_indent = unknown;
+};
+
+// A key of an ECSV column, "name: ra" or "unit: deg", for the column last
+// begun; whether the line is spent (only a description or meta line may
+// state an epoch).
+bool read_column_key(std::string_view key_line, table_head& head) {
+    if (key_line.starts_with("name:")) {
+        head.units.back().first = field_value(key_line.substr(5));
+        return true;
+    }
+    if (key_line.starts_with("unit:")) {
+        head.units.back().second = field_value(key_line.substr(5));
+        return true;
+    }
+    return key_line.starts_with("datatype:") || key_line.starts_with("format:") || key_line.starts_with("subtype:");
+}
+
+// A line of an ECSV header's YAML, after its "#"; whether it is spent. Each
+// column of the datatype list is one of:
+//   "- {name: ra, unit: deg, datatype: float64}"  (astropy's flow style)
+//   "-" then "  name: ra", "  datatype: float64", "  unit: deg",
+//   "  description: ...", "  meta:" and deeper lines  (the Gaia archive's)
+//   "- name: ra" then "  unit: deg" ...  (block style with the name first)
+bool read_ecsv_line(std::string_view body, table_head& head, ecsv_reading& e) {
+    const std::string_view yaml = body.starts_with(' ') ? body.substr(1) : body;
+    const std::size_t indent = yaml.find_first_not_of(' ');
+    if (indent == std::string_view::npos) return true;
+    const std::string_view t = trim(yaml);
+    const bool dash = t.front() == '-' && (t.size() == 1 || t[1] == ' ');
+    if (indent == 0 && !dash) {
+        // A key of the header itself.
+        e = ecsv_reading{};
+        e.in_datatype = t.starts_with("datatype:");
+        if (t.starts_with("delimiter:")) {
+            const std::string d = std::string(field_value(t.substr(10)));
+            if (d == ",") head.separator = ',';
+            if (d.empty() || d == " ") head.separator = ' ';
+            return true;
+        }
+        return e.in_datatype;
+    }
+    if (!e.in_datatype) return false;
+    if (dash && (e.dash_indent == ecsv_reading::unknown || indent == e.dash_indent)) {
+        e.dash_indent = indent;
+        e.in_column = true;
+        e.key_indent = ecsv_reading::unknown;
+        head.units.emplace_back();
+        const std::string_view rest = trim(t.substr(1));
+        if (rest.starts_with('{')) {
+            head.units.back().first = yaml_value(rest, "name:");
+            head.units.back().second = yaml_value(rest.substr(0, rest.find("description:")), "unit:");
+            return true;
+        }
+        if (rest.empty()) return true;
+        e.key_indent = static_cast<std::size_t>(rest.data() - yaml.data());
+        return read_column_key(rest, head);
+    }
+    if (!e.in_column || indent <= e.dash_indent) return false;
+    if (e.key_indent == ecsv_reading::unknown) e.key_indent = indent;
+    return indent == e.key_indent && read_column_key(t, head);
+}
+
+void read_comment(std::string_view line, table_head& head, ecsv_reading& ecsv) {
     std::string_view body = line.substr(1);
     if (body.starts_with(" %ECSV") || body.starts_with("%ECSV")) {
         head.ecsv = true;
         head.separator = ' ';  // ECSV's own default
         return;
     }
-    if (head.ecsv) {
-        const std::string_view t = trim(body);
-        if (t.starts_with("delimiter:")) {
-            const std::string d = std::string(field_value(t.substr(10)));
-            if (d == ",") head.separator = ',';
-            if (d.empty() || d == " ") head.separator = ' ';
-            return;
-        }
-        // A column: "- {name: ra, unit: deg, ...}" or "- name: ra" with
-        // "  unit: deg" on a line of its own.
-        if (t.starts_with("- {name:") || t.starts_with("- name:")) {
-            ecsv_column = yaml_value(t, "name:");
-            const std::size_t description = t.find("description:");
-            const std::string unit = yaml_value(t.substr(0, description), "unit:");
-            if (!unit.empty()) head.units.emplace_back(ecsv_column, unit);
-            return;
-        }
-        if (t.starts_with("unit:") && !ecsv_column.empty()) {
-            head.units.emplace_back(ecsv_column, std::string(field_value(t.substr(5))));
-            return;
-        }
-    }
+    if (head.ecsv && read_ecsv_line(body, head, ecsv)) return;
     // The catalogue service: "#Column<TAB>NAME<TAB>(format)<TAB>explanation".
     if (body.starts_with("Column\t")) {
         const std::string_view rest = body.substr(7);
@@ -178,6 +228,19 @@ void read_comment(std::string_view line, table_head& head, std::string& ecsv_col
     if (const double e = stated_epoch(body); e >= 0) head.stated_epochs.push_back(e);
 }
 
+// Whether the start of a line may be a header row that goes on: text with
+// a separator, no other control byte than a tab in it. The records of a
+// binary format have such bytes long before a probe's end.
+bool may_be_a_header_row(std::string_view start) {
+    bool separator = false;
+    for (const char c : start) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\t') || b == 0x7F) return false;
+        separator = separator || c == ',' || c == '\t';
+    }
+    return separator;
+}
+
 // The names that each role takes, letter case aside.
 struct role_names {
     table_role role;
@@ -193,17 +256,34 @@ const role_names other_roles[] = {
     {role_b_minus_v, {"b-v"}},
     {role_bp_rp, {"bp_rp", "bp-rp"}},
     {role_spectral_type, {"sptype"}},
+    {role_bp_mag, {"phot_bp_mean_mag", "bpmag"}},
+    {role_rp_mag, {"phot_rp_mean_mag", "rpmag"}},
+};
+
+// What the names of a pair of position columns say of the positions' epoch.
+enum class names_epoch : std::uint8_t {
+    none,
+    // The catalogue's own J2000 columns: J2000.0 where the header states no
+    // other (the service writes the epoch of a catalogue's positions in its
+    // "#Coosys" line, as J2000_1991.250).
+    j2000_unless_stated,
+    // The service's computed columns: the positions carried to J2000.0 by
+    // their motions, whatever epoch the header states of the catalogue's.
+    j2000,
 };
 
 // Right ascension and declination go in pairs, the first pair the header
 // holds whole: the catalogue's own before the service's computed ones.
 struct position_names {
     std::string_view ra, dec;
-    bool j2000;  // the names say J2000.0
+    names_epoch epoch;
 };
 constexpr position_names position_pairs[] = {
-    {"ra", "dec", false},          {"ra_icrs", "de_icrs", false},   {"raj2000", "dej2000", true},
-    {"radeg", "dedeg", false},     {"_raj2000", "_dej2000", true},
+    {"ra", "dec", names_epoch::none},
+    {"RA_ICRS", "DE_ICRS", names_epoch::none},
+    {"RAJ2000", "DEJ2000", names_epoch::j2000_unless_stated},
+    {"RAdeg", "DEdeg", names_epoch::none},
+    {"_RAJ2000", "_DEJ2000", names_epoch::j2000},
 };
 
 int column_named(const std::vector<std::string_view>& names, std::string_view name) {
@@ -229,10 +309,13 @@ std::string unit_text(std::string_view u) {
     return s;
 }
 
+// A unit of motion as the services spell it: the data centre "mas/yr",
+// astropy "mas / yr" (blanks are taken out), the Gaia archive "mas.yr**-1".
 bool motion_factor(const std::string& unit, double& mas) {
-    if (unit.empty() || unit == "mas/yr" || unit == "mas/a" || unit == "mas.yr-1" || unit == "mas.a-1") {
+    if (unit.empty() || unit == "mas/yr" || unit == "mas/a" || unit == "mas.yr-1" || unit == "mas.a-1" ||
+        unit == "mas.yr**-1") {
         mas = 1;
-    } else if (unit == "arcsec/yr" || unit == "arcsec/a" || unit == "arcsec.yr-1") {
+    } else if (unit == "arcsec/yr" || unit == "arcsec/a" || unit == "arcsec.yr-1" || unit == "arcsec.yr**-1") {
         mas = 1000;
     } else if (unit == "deg/yr" || unit == "deg/a") {
         mas = 3600000;
@@ -463,6 +546,19 @@ public:
         mas = !given ? 0 : mas_per_unit == 1 ? v.value : to_double(v.value * static_cast<extended>(mas_per_unit), out_.fault);
         return true;
     }
+    // BP - RP: its own column, else the difference of the band magnitudes;
+    // `given` false where the row leaves it, or either band, out.
+    bool bp_rp(number_read& v, bool& given) {
+        if (!l_.has(role_bp_mag)) return optional(role_bp_rp, -largest_magnitude, largest_magnitude, v, given);
+        number_read bp, rp;
+        bool bp_given = false, rp_given = false;
+        if (!optional(role_bp_mag, -largest_magnitude, largest_magnitude, bp, bp_given) ||
+            !optional(role_rp_mag, -largest_magnitude, largest_magnitude, rp, rp_given))
+            return false;
+        given = bp_given && rp_given;
+        if (given) v.value = to_double(static_cast<extended>(bp.value) - rp.value, out_.fault);
+        return true;
+    }
     std::string_view text(table_role r) const { return l_.has(r) ? field_value(f_[r]) : std::string_view(); }
 
 private:
@@ -473,6 +569,9 @@ private:
 };
 
 bool passed_over(std::string_view row, const table_layout& l) {
+    // The mark can only stand before a file's first row: its header row or
+    // a comment.
+    if (row.starts_with(byte_order_mark)) row.remove_prefix(byte_order_mark.size());
     if (row.empty() || row.front() == '#') return true;
     if (row.size() == l.header_row.size() && row == l.header_row) return true;
     if (!l.units_row.empty() && row.size() == l.units_row.size() && row == l.units_row) return true;
@@ -501,17 +600,21 @@ bool read_row(std::string_view row, const table_layout& l, const row_fields& f, 
         }
     }
 
-    // V: its own column, else from G and BP - RP, else G.
+    // V: its own column, else (where the table has none, or the row leaves
+    // it blank) from G and BP - RP, else G.
     number_read colour;
     bool colour_given = false;
-    if (!r.optional(role_bp_rp, -largest_magnitude, largest_magnitude, colour, colour_given)) return false;
+    if (!r.bp_rp(colour, colour_given)) return false;
     const bool bp_rp_usable = colour_given && gaia_bp_rp_in_range(colour.value);
     number_read m;
-    if (l.has(role_v)) {
-        if (!r.required(role_v, -largest_magnitude, largest_magnitude, m)) return false;
+    bool given = false;
+    if (!r.optional(role_v, -largest_magnitude, largest_magnitude, m, given)) return false;
+    if (given) {
         star.magnitude_tenths = static_cast<std::int32_t>(in_units(m, 1));
     } else {
-        if (!r.required(role_g, -largest_magnitude, largest_magnitude, m)) return false;
+        if (!r.optional(role_g, -largest_magnitude, largest_magnitude, m, given)) return false;
+        // A row without any magnitude fails at the first the table has.
+        if (!given) return r.fail(l.has(role_v) ? role_v : role_g);
         if (bp_rp_usable) {
             star.magnitude_tenths = gaia_v_tenths(m.value, colour.value, reading.fault);
         } else {
@@ -569,15 +672,23 @@ record_reading read_record(std::string_view row, const table_layout& l, std::int
 
 table_head read_table_head(std::string_view text, bool whole) {
     table_head head;
+    if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
     text_lines lines(text);
-    std::string ecsv_column;
+    ecsv_reading ecsv;
+    bool comments = false;
+    head.starts_as_ecsv = text.starts_with("# %ECSV");
     while (!lines.done()) {
         bool ended = false;
         const std::string_view line = lines.next(ended);
-        if (!ended && !whole) return head;  // cut short: read more
+        if (!ended && !whole) {
+            // Cut short: more may be worth reading.
+            head.may_go_on = comments || line.starts_with('#') || may_be_a_header_row(line);
+            return head;
+        }
         if (line.empty() || trim(line).empty()) continue;
         if (line.front() == '#') {
-            read_comment(line, head, ecsv_column);
+            comments = true;
+            read_comment(line, head, ecsv);
             continue;
         }
         head.found = true;
@@ -587,16 +698,32 @@ table_head read_table_head(std::string_view text, bool whole) {
     }
     if (!head.found) {
         head.complete = whole;
+        head.may_go_on = !whole && comments;
         return head;
     }
+    // The two rows under it, the units and dashes rows of the catalogue
+    // service's form; comment and blank lines among them are no rows, as
+    // they are none among the data.
     for (std::string_view* next : {&head.second_row, &head.third_row}) {
-        if (lines.done()) {
-            head.complete = whole;
-            return head;
+        for (;;) {
+            if (lines.done()) {
+                head.complete = whole;
+                return head;
+            }
+            bool ended = false;
+            *next = lines.next(ended);
+            if (!ended && !whole) {
+                // Under a tab-separated header row of text naming no
+                // position, the rows to come may still give it the
+                // service's form.
+                head.may_go_on = head.separator == '\t' && may_be_a_header_row(head.header_row) &&
+                                 !names_a_position(head);
+                return head;
+            }
+            // (A units row of tabs alone, where no column has a unit, is
+            // still a row.)
+            if (!next->starts_with('#') && next->find_first_not_of(' ') != std::string_view::npos) break;
         }
-        bool ended = false;
-        *next = lines.next(ended);
-        if (!ended && !whole) return head;
         (next == &head.second_row ? head.has_second : head.has_third) = true;
     }
     head.complete = true;
@@ -610,6 +737,20 @@ bool names_a_position(const table_head& head) {
     if (names.size() < 2) return false;
     int ra = -1, dec = -1;
     return position_of(names, ra, dec) != nullptr;
+}
+
+bool has_a_tables_own_form(const table_head& head) {
+    if (head.starts_as_ecsv) return true;
+    if (!head.found || !head.has_third || head.separator != '\t' || dashes_only(head.second_row, '\t')) return false;
+    // A group of dashes under each column.
+    std::vector<std::string_view> names, dashes;
+    split_row(head.header_row, '\t', names);
+    split_row(head.third_row, '\t', dashes);
+    return names.size() >= 2 && dashes.size() == names.size() &&
+           std::all_of(dashes.begin(), dashes.end(), [](std::string_view d) {
+               d = trim(d);
+               return !d.empty() && d.find_first_not_of('-') == std::string_view::npos;
+           });
 }
 
 std::optional<table_layout> make_table_layout(const table_head& head, std::optional<double> position_epoch,
@@ -627,8 +768,10 @@ std::optional<table_layout> make_table_layout(const table_head& head, std::optio
     int ra = -1, dec = -1;
     const position_names* pair = position_of(names, ra, dec);
     if (pair == nullptr) {
-        error = "The table's header row names no right ascension and declination (ra and dec, RA_ICRS and DE_ICRS, "
-                "RAJ2000 and DEJ2000, RAdeg and DEdeg)";
+        error = "The table's header row names no right ascension and declination (";
+        for (const position_names& p : position_pairs)
+            error += std::string(&p == position_pairs ? "" : ", ") + std::string(p.ra) + " and " + std::string(p.dec);
+        error += ")";
         return std::nullopt;
     }
     l.column[role_ra] = ra;
@@ -636,6 +779,12 @@ std::optional<table_layout> make_table_layout(const table_head& head, std::optio
     for (const role_names& r : other_roles)
         for (const std::string_view n : r.names)
             if (l.column[r.role] < 0 && !n.empty()) l.column[r.role] = column_named(names, n);
+    // The band magnitudes give BP - RP only together, and only where the
+    // table has no column of it.
+    if (l.has(role_bp_rp) || !l.has(role_bp_mag) || !l.has(role_rp_mag)) {
+        l.column[role_bp_mag] = -1;
+        l.column[role_rp_mag] = -1;
+    }
     if (!l.has(role_v) && !l.has(role_g)) {
         error = "The table's header row names no magnitude (Vmag, phot_g_mean_mag or Gmag)";
         return std::nullopt;
@@ -682,7 +831,8 @@ std::optional<table_layout> make_table_layout(const table_head& head, std::optio
         const std::string unit = unit_of(role);
         if (!motion_factor(unit, *factor)) {
             error = "The table gives " + std::string(field_value(names[static_cast<std::size_t>(l.column[role])])) +
-                    " in \"" + unit + "\", which is not a unit of motion this program reads (mas/yr, arcsec/yr)";
+                    " in \"" + unit +
+                    "\", which is not a unit of motion this program reads (mas/yr, mas.yr**-1, arcsec/yr)";
             return std::nullopt;
         }
     }
@@ -697,16 +847,23 @@ std::optional<table_layout> make_table_layout(const table_head& head, std::optio
                     [&](double e) { return e == head.stated_epochs.front(); }))
         stated = head.stated_epochs.front();
     // Each row's own, else the header's, else the names', else the one
-    // given, which only a table that does not say takes.
+    // given, which only a table that does not say takes. The service's
+    // computed positions are at J2000.0 whatever a row or the header says,
+    // which is said of the catalogue's own.
+    const bool named_j2000 = pair->epoch != names_epoch::none;
+    if (pair->epoch == names_epoch::j2000) {
+        l.column[role_epoch] = -1;
+        stated.reset();
+    }
     if (l.has(role_epoch)) {
         l.position_epoch = stated                                  ? stated
-                           : pair->j2000                           ? std::optional<double>(2000)
+                           : named_j2000                           ? std::optional<double>(2000)
                                                                    : position_epoch;
         l.epoch_origin = table_epoch_origin::rows;
     } else if (stated) {
         l.position_epoch = stated;
         l.epoch_origin = table_epoch_origin::header;
-    } else if (pair->j2000) {
+    } else if (named_j2000) {
         l.position_epoch = 2000;
         l.epoch_origin = table_epoch_origin::names;
     } else if (position_epoch) {

@@ -34,6 +34,11 @@ enum table_role : std::uint8_t {
     role_b_minus_v, // B-V
     role_bp_rp,     // bp_rp, BP-RP
     role_spectral_type,  // SpType
+    // The band magnitudes whose difference is BP - RP, for a table without
+    // bp_rp (as Gaia DR3 gives bp_rp: phot_bp_mean_mag - phot_rp_mean_mag):
+    // both or neither.
+    role_bp_mag,    // phot_bp_mean_mag, BPmag
+    role_rp_mag,    // phot_rp_mean_mag, RPmag
     role_count
 };
 
@@ -49,6 +54,13 @@ struct table_head {
     bool has_second = false, has_third = false;
     char separator = ',';
     bool ecsv = false;
+    // Its first line is ECSV's own ("# %ECSV 1.0").
+    bool starts_as_ecsv = false;
+    // Cut short where more of the text could still make it a table's head:
+    // in its comment lines, in a row that may be a header row, or under a
+    // tab-separated header row naming no position, where a units row and a
+    // row of dashes would still give it the catalogue service's form.
+    bool may_go_on = false;
     // Units that ECSV comment lines give: (name, unit).
     std::vector<std::pair<std::string, std::string>> units;
     // Epochs that the comments state for columns ("#Column NAME ... Ep=2016.0").
@@ -58,12 +70,24 @@ struct table_head {
     std::vector<double> stated_epochs;
 };
 
-// Reads the head of a table's text: comment lines (#) and blank lines, then
-// the header row. `whole` says the text is the file's whole text.
+// Reads the head of a table's text: a byte-order mark, comment lines (#) and
+// blank lines, then the header row. `whole` says the text is the file's
+// whole text.
 table_head read_table_head(std::string_view text, bool whole);
 
 // Whether a head's header row names a right ascension and a declination.
 bool names_a_position(const table_head& head);
+
+// Whether a head is in a form that no fixed-column layout has, so that its
+// file is a table even where its header row names no position (and is then
+// refused in words): an ECSV file, or a tab-separated header row over a
+// units row and a row of dashes, a group under each column, as the
+// catalogue service writes them.
+bool has_a_tables_own_form(const table_head& head);
+
+// UTF-8's byte-order mark, which spreadsheet programs write at the start of
+// a file's text: passed over before a table's head and its first row.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // How a table's rows are read.
 struct table_layout {
@@ -86,6 +110,9 @@ struct table_layout {
     std::shared_ptr<const std::deque<std::string>> names;
 
     bool has(table_role r) const { return column[r] >= 0; }
+    // Whether the table gives BP - RP, in its own column or as the
+    // difference of the band magnitudes.
+    bool has_bp_rp() const { return has(role_bp_rp) || has(role_bp_mag); }
 };
 
 // The layout of a table from its head. The epoch of its positions is each

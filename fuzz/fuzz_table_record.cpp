@@ -7,9 +7,12 @@
 // rows, one a line (at most 64).
 //
 // The head's reader must take any text without harm, and read the whole of
-// it, it must find the header row it found in the first part of it. A
-// layout must come only from a header naming a position and a magnitude,
-// with both, and a known epoch or each row's own. Reading a row must not
+// it, it must find the header row it found in the first part of it. A first
+// part cut short inside a header row of text, past its first separator,
+// must say that more may make it a table's, so that recognition reads on
+// past a probe. A byte-order mark before the text must change nothing of
+// the head. A layout must come only from a header naming a position and a
+// magnitude, with both, and a known epoch or each row's own. Reading a row must not
 // read past it (each gets a block of its own size), must give the same bits
 // when read again and the same as the plain scan of the row, and must keep
 // its contract: a row passed over gives nothing else; a rejected row has
@@ -18,6 +21,7 @@
 // within +-100 can give (V from G within 4 more), a class byte of a class
 // letter or none, no diagnostic, and a finite position unless an
 // arithmetic error is reported.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -81,11 +85,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rows = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
 
     const table_head head = read_table_head(text, true);
-    FUZZ_CHECK(head.complete);
+    FUZZ_CHECK(head.complete && !head.may_go_on);
     // A part of the text that holds the header row and two more lines finds
     // the same header row.
-    const table_head part = read_table_head(text.substr(0, text.size() / 2), false);
+    const std::size_t cut = text.size() / 2;
+    const table_head part = read_table_head(text.substr(0, cut), false);
     if (part.complete && part.found) FUZZ_CHECK(head.found && part.header_row == head.header_row);
+    FUZZ_CHECK(!part.complete || !part.may_go_on);
+    if (head.found && head.separator != ' ') {
+        const auto at = static_cast<std::size_t>(head.header_row.data() - text.data());
+        const std::size_t separator = head.header_row.find(head.separator);
+        const bool text_only = std::none_of(head.header_row.begin(), head.header_row.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7F';
+        });
+        if (text_only && separator != std::string_view::npos && cut > at + separator && cut < at + head.header_row.size())
+            FUZZ_CHECK(!part.found && part.may_go_on);
+    }
+    if (!text.starts_with(byte_order_mark)) {
+        const std::string marked_text = std::string(byte_order_mark) + std::string(text);
+        const table_head marked = read_table_head(marked_text, true);
+        FUZZ_CHECK(marked.found == head.found && marked.header_row == head.header_row);
+        FUZZ_CHECK(marked.separator == head.separator && marked.units == head.units);
+        FUZZ_CHECK(has_a_tables_own_form(marked) == has_a_tables_own_form(head));
+    }
 
     const std::optional<double> given = settings.flags & 2 ? std::optional<double>(2016.0) : std::nullopt;
     std::string error;

@@ -2,8 +2,10 @@
 // results, the data centre's CSV and TSV exports, and any CSV or TSV whose
 // header row names a right ascension and a declination. Known by that
 // header row, read after any comment lines (an ECSV header of Gaia's bulk
-// files runs to tens of kilobytes: the file is read on as far as it). Each
-// file's rows are numbered from 1, its header rows not counted.
+// files runs to tens of kilobytes, and an archive result of all 152 columns
+// has a header row of nearly 3: the file is read on as far as it), or by
+// a form no layout has. Each file's rows are numbered from 1, its header
+// rows not counted.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -42,12 +44,13 @@ int read_head_text(const std::string& name, std::string& text) {
 }
 
 // The head of a file from its probe, or from the file where the probe's
-// text ends before it.
+// text ends before it and could still be a table's: comment lines fill the
+// probe, or a header row wider than it (a Gaia archive result of every
+// column) goes on past it. No other text is read further.
 table_head head_of(const file_probe& probe, std::string& storage) {
     const bool whole = probe.head.size() < probe_head_size;
     table_head head = read_table_head(probe.head, whole);
-    if (head.found || whole || probe.standard_input || probe.head.empty() || probe.head.front() != '#') return head;
-    // Comment lines fill the probe: read on.
+    if (whole || probe.standard_input || !head.may_go_on) return head;
     if (read_head_text(probe.name, storage) != 0) return head;
     return read_table_head(storage, storage.size() < largest_head);
 }
@@ -71,16 +74,25 @@ public:
     bool numbers_within_file() const override { return true; }
     std::vector<std::string> closing_notes(std::int64_t noted) const override {
         const auto name = [&](table_role r) { return std::string(layout_.fields[r].name); };
+        // BP - RP by its column, or the band magnitudes it is the difference of.
+        const std::string bp_rp =
+            layout_.has(role_bp_mag) ? name(role_bp_mag) + " - " + name(role_rp_mag) : name(role_bp_rp);
+        const bool relation = layout_.has_bp_rp();
+        const std::string from_g = relation ? "V from " + name(role_g) + " and " + bp_rp +
+                                                  " (Gaia DR3's Johnson-Cousins relation)"
+                                            : name(role_g) + ", taken for V (no BP - RP)";
+        const std::string in_range = "a " + bp_rp + " from -0.5 to 5.0";
         std::vector<std::string> notes;
-        if (layout_.has(role_v)) {
+        if (layout_.has(role_v) && !layout_.has(role_g)) {
             notes.push_back("Magnitudes: " + name(role_v));
-        } else if (layout_.has(role_bp_rp)) {
-            notes.push_back("Magnitudes: V from " + name(role_g) + " and " + name(role_bp_rp) +
-                            " (Gaia DR3's Johnson-Cousins relation)");
-            notes.push_back("Stars whose V is their G, without a " + name(role_bp_rp) +
-                            " from -0.5 to 5.0: " + std::to_string(noted));
+        } else if (layout_.has(role_v)) {
+            // A row's blank V is taken from its G.
+            notes.push_back("Magnitudes: " + name(role_v) + ", else " + from_g);
+            notes.push_back("Stars whose V is their G, without a " + name(role_v) +
+                            (relation ? " or " + in_range : "") + ": " + std::to_string(noted));
         } else {
-            notes.push_back("Magnitudes: " + name(role_g) + ", taken for V (no BP - RP)");
+            notes.push_back("Magnitudes: " + from_g);
+            if (relation) notes.push_back("Stars whose V is their G, without " + in_range + ": " + std::to_string(noted));
         }
         switch (layout_.epoch_origin) {
         case table_epoch_origin::rows:
@@ -108,9 +120,12 @@ class table final : public catalogue_format {
 public:
     const char* name() const override { return "table"; }
 
+    // A table in a form of its own that names no position is taken too, to
+    // be refused in words rather than read in a layout as no stars.
     certainty recognises(const file_probe& probe) const override {
         std::string storage;
-        return names_a_position(head_of(probe, storage)) ? certainty::named_columns : certainty::none;
+        const table_head head = head_of(probe, storage);
+        return names_a_position(head) || has_a_tables_own_form(head) ? certainty::named_columns : certainty::none;
     }
 
     // Every file of the catalogue is read by the first one's columns, and

@@ -53,6 +53,18 @@ check "gaia: plain parts give the same database" cmp -s sao_tavr.dat all.dat
     --limit 23.4 >/dev/null 2>err.txt
 check "gaia: parts named one by one" test "$(stars_in err.txt)" = 3000
 
+# --- An archive result of every column: the 152 names' header row (wider
+# than the bytes a format's recognition looks at) and no comment lines ---
+grep -v '^#' plain/GaiaSource_000000-001499.csv >select_star.csv
+gzip -c select_star.csv >select_star.csv.gz
+"$cli" --input plain/GaiaSource_000000-001499.csv --limit 23.4 --step 25 >/dev/null 2>&1
+cp sao_tavr.dat part.dat
+for result in select_star.csv select_star.csv.gz; do
+    "$cli" --input "$result" --limit 23.4 --step 25 >/dev/null 2>err.txt
+    check "$result: recognised, every row a star" test "$(stars_in err.txt)" = 1500
+    check "$result: the part's database" cmp -s sao_tavr.dat part.dat
+done
+
 # --- An archive query's result: columns in the query's order, empty values -
 "$make_files" gaia-result . --records 2000 --seed 3
 empty=$(awk -F, 'NR > 1 && $7 == "" { n++ } END { print n + 0 }' result.csv)
@@ -63,6 +75,32 @@ check "archive result: the empty colours counted" grep -q "without a bp_rp from 
 cat result.csv | "$cli" --input - >/dev/null 2>err.txt
 check "a table on standard input: exit 1" test $? -eq 1
 check "a table on standard input: said so" grep -q "^A table cannot be read from standard input" err.txt
+
+# --- A query of the band magnitudes rather than bp_rp ---------------------
+printf 'source_id,ra,dec,phot_g_mean_mag,phot_bp_mean_mag,phot_rp_mean_mag\n1,10,20,10.0,11.25,10.25\n2,11,21,12.0,,13.0\n' >bands.csv
+"$cli" --input bands.csv --position-epoch 2016 --step 25 >/dev/null 2>err.txt
+check "bands: BP - RP their difference, said so" grep -q \
+    "^Magnitudes: V from phot_g_mean_mag and phot_bp_mean_mag - phot_rp_mean_mag (Gaia DR3's Johnson-Cousins relation)$" err.txt
+check "bands: the star without BP counted" \
+    grep -q "^Stars whose V is their G, without a phot_bp_mean_mag - phot_rp_mean_mag from -0.5 to 5.0: 1$" err.txt
+# G 10.0 and BP - RP 1.0: V 10.2.
+check "bands: V by the relation" \
+    test "$("$cli" inspect --records sao_tavr.dat | awk -F'\t' 'NR == 2 { print $7 }')" = 10.2
+
+# --- The service's CSV of V and G: a blank V taken from G ------------------
+printf 'RA_ICRS,DE_ICRS,Vmag,Gmag,BP-RP\n10,10,5.5,5.3,0.9\n20,20,,8.0,1.0\n30,30,,9.0,\n40,40,,,\n' >vandg.csv
+"$cli" --input vandg.csv --position-epoch 2016 --step 25 >/dev/null 2>err.txt
+check "V and G: the blank Vs from G" test "$(stars_in err.txt)" = 3
+check "V and G: said so" grep -q "^Magnitudes: Vmag, else V from Gmag and BP-RP (Gaia DR3's Johnson-Cousins relation)$" err.txt
+check "V and G: the V that is G counted" \
+    grep -q "^Stars whose V is their G, without a Vmag or a BP-RP from -0.5 to 5.0: 1$" err.txt
+check "V and G: the row without a magnitude rejected" test "$(tail -n 1 err.txt)" = "Rejected star lines: 1"
+
+# --- A spreadsheet's CSV: a byte-order mark before the header row ---------
+printf '\357\273\277ra,dec,pmra,pmdec,phot_g_mean_mag,bp_rp\r\n10.5,-20.25,1,2,12.0,1.0\r\n11.5,21.25,,,13.0,\r\n' >bom.csv
+"$cli" --input bom.csv --position-epoch 2016 --step 25 >/dev/null 2>err.txt
+check "byte-order mark: both rows stars" test "$(stars_in err.txt)" = 2
+check "byte-order mark: the header row passed over" test "$(tail -n 1 err.txt)" = "Rejected star lines: none"
 
 # --- The catalogue service's TSV export -----------------------------------
 tab=$'\t'
@@ -82,6 +120,15 @@ RAhms${tab}DEdms${tab}Vmag${tab}B-V${tab}pmRA${tab}pmDE${tab}SpType
 TSV
 "$cli" --input export.tsv --format table --epoch 1991.25 --step 25 >/dev/null 2>err.txt
 check "service TSV with --format table: no name of a position known" test $? -eq 1
+# Its own form makes it a table without being asked, to be refused in words.
+"$cli" --input export.tsv --epoch 1991.25 --step 25 >/dev/null 2>err.txt
+check "service TSV naming no position: refused" test $? -eq 1
+check "service TSV naming no position: the names it could have had" \
+    grep -q "names no right ascension and declination (ra and dec, .*RAJ2000 and DEJ2000" err.txt
+printf '# %%ECSV 1.0\n# ---\n# datatype:\n# - {name: l, unit: deg, datatype: float64}\n# - {name: b, unit: deg, datatype: float64}\nl b\n10 20\n' >galactic.ecsv
+"$cli" --input galactic.ecsv --step 25 >/dev/null 2>err.txt
+check "ECSV naming no position: refused" test $? -eq 1
+check "ECSV naming no position: said so" grep -q "galactic.ecsv: The table's header row names no right ascension" err.txt
 sed -i 's/^RAhms\tDEdms/RAJ2000\tDEJ2000/' export.tsv
 "$cli" --input export.tsv --epoch 1991.25 --step 25 >/dev/null 2>err.txt
 check "service TSV exit 0" test $? -eq 0

@@ -26,10 +26,27 @@ const catalogue_format* const S = format_named("sao");
 const catalogue_format* const P = format_named("ppm");
 const catalogue_format* const T = format_named("tycho2");
 const catalogue_format* const U = format_named("ucac4");
+const catalogue_format* const X = format_named("table");
+
+// A table's text: ECSV comment lines of `comment_bytes` or more (none for
+// 0), then a header row naming a position, a magnitude and each row's epoch,
+// `more_columns` further columns, and a row.
+std::string table_text(std::size_t comment_bytes, int more_columns = 0) {
+    std::string text;
+    if (comment_bytes > 0) text = "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n";
+    for (int i = 0; text.size() < comment_bytes; ++i)
+        text += "# -\n#   name: c" + std::to_string(i) + "\n#   datatype: float32\n";
+    std::string header = "ra,dec,phot_g_mean_mag,ref_epoch", row = "10.5,-20.25,12.5,2016.0";
+    for (int i = 0; i < more_columns; ++i) {
+        header += ",astrometric_column_" + std::to_string(i);
+        row += ",0.5";
+    }
+    return text + header + "\n" + row + "\n";
+}
 
 struct detected {
     int error = 0;
-    std::string failed_name;
+    std::string failed_name, message;
     const catalogue_format* format = nullptr;
     std::vector<std::string> files;
 };
@@ -51,6 +68,7 @@ detected detect(const std::vector<std::string>& names, const catalogue_format* a
         scan_catalogue(input, {kind, {}}, 2016, band_groups(25, 23.4), {}, nullptr, {}, scanned);
     d.error = r.error;
     d.failed_name = r.failed_name;
+    d.message = r.message;
     d.format = r.format;
     return d;
 }
@@ -124,6 +142,16 @@ TEST_F(CatalogueInput, FormatOfEachFileByContentAndName) {
         {"asked: PPM layout over a zone file", "z003", records(3), P, P, P},
         {"asked: Tycho-2 over the SAO layout", "e.txt", sao, T, T, T},
         {"asked: UCAC4 over any name and size", "f.bin", records(3) + "xy", U, U, U},
+        {"a table", "result.csv", table_text(0), A, X, X},
+        {"a table after a byte-order mark", "bom.csv", "\xEF\xBB\xBF" + table_text(0), A, X, X},
+        {"a table whose header row is wider than a probe", "select_star.csv", table_text(0, 150), A, X, X},
+        {"the same, compressed", "select_star.csv.gz", testing::gzip_text(table_text(0, 150)), A, X, X},
+        {"a first line wider than a probe, with separators, naming no position", "g.txt",
+         lines_of({std::string(600, ',') + std::string(600, 'x'), "ra,dec"}), A, S, P},
+        {"a first line wider than a probe without a separator", "h.txt", lines_of({std::string(1200, 'x')}), A, S,
+         P},
+        {"an ECSV table after a byte-order mark, its comments beyond a probe", "bom.ecsv",
+         "\xEF\xBB\xBF" + table_text(4000), A, X, X},
     };
     for (const detection_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +161,35 @@ TEST_F(CatalogueInput, FormatOfEachFileByContentAndName) {
             EXPECT_EQ(d.error, 0);
             EXPECT_EQ(d.format, kind == catalogue_kind::sao ? c.sao_kind : c.ppm_kind);
         }
+    }
+}
+
+// A table in a form that no layout has, an ECSV file or the catalogue
+// service's TSV, is taken as a table though it names no position, and
+// refused with the names it could have had, not read as no stars.
+TEST_F(CatalogueInput, ATableInItsOwnFormNamingNoPositionIsRefusedInWords) {
+    const std::string service_form = "#Coosys\tH_1991.250:\tICRS\nRAICRS\tDEICRS\tHIP\tVmag\n"
+                                     "deg\tdeg\t\tmag\n------------\t------------\t------\t-----\n"
+                                     "101.28854105\t-16.71314306\t 32349\t-1.44\n";
+    std::string commented = service_form;
+    commented.insert(commented.find("deg"), "# units\n");
+    std::string galactic = table_text(4000);
+    galactic.replace(galactic.find("ra,dec"), 6, "l,b");
+    const std::pair<const char*, std::string> cases[] = {
+        {"ecsv.csv", "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n# - {name: source_id, datatype: int64}\n"
+                     "# - {name: teff, unit: K, datatype: float32}\nsource_id,teff\n1,5000\n"},
+        {"galactic_beyond_a_probe.csv", galactic},
+        {"service.tsv", service_form},
+        {"service_commented.tsv", commented},
+    };
+    for (const auto& [file, content] : cases) {
+        SCOPED_TRACE(file);
+        write_file(file, content);
+        const detected d = detect({file});
+        EXPECT_EQ(d.format, X);
+        EXPECT_NE(d.message.find("names no right ascension and declination (ra and dec, RA_ICRS and DE_ICRS"),
+                  std::string::npos)
+            << d.message;
     }
 }
 

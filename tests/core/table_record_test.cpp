@@ -121,39 +121,32 @@ std::string failure_of(const std::string& text, std::optional<double> epoch = st
 
 double degrees(double radians) { return radians * 180 / static_cast<double>(pi); }
 
-// Gaia's bulk file: ECSV comment lines (block-style YAML, as the archive
-// writes it, with units), the header row, "null" for a missing value, a
-// quoted designation, each row's ref_epoch.
+// A column of an ECSV header as the Gaia archive writes it: a dash, then
+// the column's keys on lines of their own, and its meta deeper in.
+std::string archive_column(const char* name, const char* datatype, const char* unit, const char* ucd) {
+    return std::string("# -\n#   name: ") + name + "\n#   datatype: " + datatype + "\n" +
+           (*unit ? std::string("#   unit: ") + unit + "\n" : std::string()) + "#   description: The " + name +
+           " of a made-up source\n#   meta:\n#     ucd: " + ucd + "\n";
+}
+
+// Gaia's bulk file: ECSV comment lines (each column in the archive's block
+// form, with Gaia's spellings of its units), the header row, "null" for a
+// missing value, a quoted designation, each row's ref_epoch.
 const std::string gaia_bulk =
     "# %ECSV 1.0\n"
     "# ---\n"
     "# delimiter: ','\n"
-    "# datatype:\n"
-    "# - name: designation\n"
-    "#   datatype: string\n"
-    "# - name: ref_epoch\n"
-    "#   unit: yr\n"
-    "#   datatype: float64\n"
-    "# - name: ra\n"
-    "#   unit: deg\n"
-    "#   datatype: float64\n"
-    "# - name: dec\n"
-    "#   unit: deg\n"
-    "#   datatype: float64\n"
-    "# - name: pmra\n"
-    "#   unit: mas / yr\n"
-    "#   datatype: float64\n"
-    "# - name: pmdec\n"
-    "#   unit: mas / yr\n"
-    "#   datatype: float64\n"
-    "# - name: phot_g_mean_mag\n"
-    "#   unit: mag\n"
-    "#   datatype: float32\n"
-    "# - name: bp_rp\n"
-    "#   unit: mag\n"
-    "#   datatype: float32\n"
-    "# - name: libname_gspphot\n"
-    "#   datatype: string\n"
+    "# datatype:\n" +
+    archive_column("designation", "string", "", "meta.id") + archive_column("ref_epoch", "float64", "yr", "meta.ref") +
+    archive_column("ra", "float64", "deg", "pos.eq.ra;meta.main") +
+    archive_column("dec", "float64", "deg", "pos.eq.dec;meta.main") +
+    archive_column("pmra", "float64", "mas.yr**-1", "pos.pm;pos.eq.ra") +
+    archive_column("pmdec", "float64", "mas.yr**-1", "pos.pm;pos.eq.dec") +
+    archive_column("phot_g_mean_mag", "float32", "mag", "phot.mag;em.opt") +
+    archive_column("bp_rp", "float32", "mag", "phot.color") +
+    archive_column("libname_gspphot", "string", "", "meta.note") +
+    "# meta:\n"
+    "#   name: gaia_source\n"
     "designation,ref_epoch,ra,dec,pmra,pmdec,phot_g_mean_mag,bp_rp,libname_gspphot\n";
 
 TEST(TableHeader, GaiaBulkFileReadsByItsEcsvHeader) {
@@ -171,11 +164,87 @@ TEST(TableHeader, GaiaBulkFileReadsByItsEcsvHeader) {
     EXPECT_EQ(l.role_of_column.size(), 8u);
 }
 
-TEST(TableHeader, CommentsLongerThanAProbeLeaveTheHeadIncomplete) {
-    const std::string cut = gaia_bulk.substr(0, 200);
-    EXPECT_FALSE(read_table_head(cut, false).found);
-    EXPECT_FALSE(read_table_head(cut, false).complete);
+// The unit an ECSV header gives a column; empty for none.
+std::string unit_given(const table_head& head, std::string_view name) {
+    for (const auto& [n, u] : head.units)
+        if (n == name) return u;
+    return {};
+}
+
+// Each way an ECSV header writes its columns gives the same units; the
+// keys of a column's meta and the words of its description are no unit.
+TEST(TableHeader, EcsvColumnsGiveTheirUnitsInEachForm) {
+    struct form_case {
+        const char* what;
+        std::string columns;
+        const char* pmra_unit;
+    };
+    const form_case cases[] = {
+        {"the Gaia archive's: a dash, then the keys, the meta deeper in",
+         archive_column("source_id", "int64", "", "meta.id") + archive_column("ra", "float64", "deg", "pos.eq.ra") +
+             "# -\n#   name: pmra\n#   datatype: float64\n#   unit: mas.yr**-1\n"
+             "#   description: Motion, unit: none\n#   meta:\n#     unit: deg\n",
+         "mas.yr**-1"},
+        {"astropy's flow style",
+         "# - {name: source_id, datatype: int64}\n# - {name: ra, unit: deg, datatype: float64}\n"
+         "# - {name: pmra, unit: mas / yr, datatype: float64, description: 'unit: deg'}\n",
+         "mas / yr"},
+        {"block style, the name on the dash's line",
+         "# - name: source_id\n#   datatype: int64\n# - name: ra\n#   unit: deg\n"
+         "# - name: pmra\n#   datatype: float64\n#   unit: mas.yr**-1\n",
+         "mas.yr**-1"},
+    };
+    for (const form_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n" + c.columns +
+                                 "# meta: !!omap\n# - {name: none, unit: rad}\n"
+                                 "source_id,ra,dec,pmra,phot_g_mean_mag\n";
+        const table_head head = read_table_head(text, true);
+        EXPECT_EQ(unit_given(head, "source_id"), "");
+        EXPECT_EQ(unit_given(head, "ra"), "deg");
+        EXPECT_EQ(unit_given(head, "pmra"), c.pmra_unit);
+        EXPECT_EQ(unit_given(head, "none"), "");
+        const table_layout l = layout_of(text, 2016.0);
+        EXPECT_EQ(l.pm_ra_mas, 1);
+        EXPECT_EQ(l.ra_unit, table_angle_unit::degrees);
+    }
+}
+
+// A head cut short says whether more of the text could still make it a
+// table's, so that only such a text is read further than its probe.
+TEST(TableHeader, AHeadCutShortSaysWhetherMoreMayMakeItATables) {
+    std::string wide = "solution_id,designation,source_id,random_index,ref_epoch,ra,ra_error,dec";
+    while (wide.size() < 3000) wide += ",astrometric_column";
+    wide += ",phot_g_mean_mag\n1,2,3\n";
+    // Records of a binary format: separators among other bytes, some of them
+    // control bytes, none a line break.
+    std::string binary(300, 'a');
+    for (std::size_t i = 0; i < binary.size(); i += 5) binary[i] = i % 7 == 0 ? ',' : '\x02';
+    struct cut_case {
+        const char* what;
+        std::string text;
+        std::size_t cut;
+        bool found, may_go_on;
+    };
+    const cut_case cases[] = {
+        {"in the comment lines", gaia_bulk, 200, false, true},
+        {"at the end of a comment line", "# a\n# b\n# c\n", 8, false, true},
+        {"in a header row wider than the cut", wide, 1024, false, true},
+        {"in a header row after a byte-order mark", "\xEF\xBB\xBF" + wide, 1024, false, true},
+        {"in a header row begun after comment lines", "# a\nra", 6, false, true},
+        {"in a line of text without a separator", std::string(2000, 'x'), 1024, false, false},
+        {"in binary records", binary, 200, false, false},
+        {"under a header row", "ra,dec,Vmag\n1,2,3\n4,5,6\n", 20, true, false},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const table_head head = read_table_head(std::string_view(c.text).substr(0, c.cut), false);
+        EXPECT_FALSE(head.complete);
+        EXPECT_EQ(head.found, c.found);
+        EXPECT_EQ(head.may_go_on, c.may_go_on);
+    }
     EXPECT_TRUE(names_a_position(read_table_head(gaia_bulk, true)));
+    EXPECT_TRUE(names_a_position(read_table_head(wide, true)));
 }
 
 // The data centre's TSV: comment lines with the coordinate system's epoch,
@@ -192,17 +261,27 @@ const std::string service_tsv =
     "\"h:m:s\"\t\"d:m:s\"\tmag\tmag\tarcsec/yr\tarcsec/yr\t\n"
     "-----------\t-----------\t-----\t------\t-------\t-------\t------------\n";
 
+// The same with a comment line and a blank line between the header row
+// and the units row.
+const std::string service_tsv_commented = [] {
+    std::string t = service_tsv;
+    const std::size_t units = t.find("\"h:m:s\"");
+    return t.insert(units, "# rows of the table follow\n\n");
+}();
+
 TEST(TableHeader, ServiceTsvTakesUnitsAndTheCoordinateSystemsEpoch) {
-    const table_layout l = layout_of(service_tsv);
-    EXPECT_EQ(l.separator, '\t');
-    EXPECT_EQ(l.ra_unit, table_angle_unit::sexagesimal);
-    EXPECT_EQ(l.dec_unit, table_angle_unit::sexagesimal);
-    EXPECT_EQ(l.pm_ra_mas, 1000);
-    EXPECT_EQ(l.pm_dec_mas, 1000);
-    // The header's epoch comes before the J2000 the names would give.
-    EXPECT_EQ(l.epoch_origin, table_epoch_origin::header);
-    EXPECT_DOUBLE_EQ(*l.position_epoch, 1991.25);
-    EXPECT_FALSE(l.units_row.empty());
+    for (const std::string& text : {service_tsv, service_tsv_commented}) {
+        const table_layout l = layout_of(text);
+        EXPECT_EQ(l.separator, '\t');
+        EXPECT_EQ(l.ra_unit, table_angle_unit::sexagesimal);
+        EXPECT_EQ(l.dec_unit, table_angle_unit::sexagesimal);
+        EXPECT_EQ(l.pm_ra_mas, 1000);
+        EXPECT_EQ(l.pm_dec_mas, 1000);
+        // The header's epoch comes before the J2000 the names would give.
+        EXPECT_EQ(l.epoch_origin, table_epoch_origin::header);
+        EXPECT_DOUBLE_EQ(*l.position_epoch, 1991.25);
+        EXPECT_EQ(l.units_row, "\"h:m:s\"\t\"d:m:s\"\tmag\tmag\tarcsec/yr\tarcsec/yr\t");
+    }
 }
 
 TEST(TableHeader, EpochComesFromTheOptionTheNamesOrNowhere) {
@@ -223,14 +302,93 @@ TEST(TableHeader, EpochComesFromTheOptionTheNamesOrNowhere) {
     EXPECT_EQ(layout_of("RAJ2000,DEJ2000,Vmag\n", 1991.25).epoch_origin, table_epoch_origin::names);
 }
 
+// The service's computed positions, carried to J2000.0 by the motions, are
+// read where the table has no other position columns, at J2000.0 whatever
+// the header or a row says of the catalogue's own.
+TEST(TableHeader, TheServicesComputedPositionsAreOfJ2000) {
+    struct computed_case {
+        const char* what;
+        std::string text;
+        int ra_column;
+        table_epoch_origin origin;
+        double epoch;
+    };
+    const computed_case cases[] = {
+        {"alone", "_RAJ2000,_DEJ2000,Vmag\n", 0, table_epoch_origin::names, 2000},
+        {"under the catalogue's coordinate system of epoch 1991.25",
+         "#Coosys\tH_1991.250:\tICRS\n_RAJ2000\t_DEJ2000\tHIP\tVmag\n", 0, table_epoch_origin::names, 2000},
+        {"beside each row's epoch of the catalogue's own", "_RAJ2000,_DEJ2000,ref_epoch,Gmag\n", 0,
+         table_epoch_origin::names, 2000},
+        {"beside the catalogue's own, which win", "_RAJ2000,_DEJ2000,RA_ICRS,DE_ICRS,Gmag\n", 2,
+         table_epoch_origin::option, 2016},
+    };
+    for (const computed_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const table_layout l = layout_of(c.text, 2016.0);
+        EXPECT_EQ(l.column[role_ra], c.ra_column);
+        EXPECT_EQ(l.column[role_dec], c.ra_column + 1);
+        EXPECT_EQ(l.epoch_origin, c.origin);
+        EXPECT_DOUBLE_EQ(*l.position_epoch, c.epoch);
+    }
+    // They are among the names a refusal lists.
+    EXPECT_NE(failure_of("id,x,y,Vmag\n").find("RAdeg and DEdeg, _RAJ2000 and _DEJ2000)"), std::string::npos);
+}
+
 TEST(TableHeader, RefusesTablesItCannotRead) {
     EXPECT_NE(failure_of("id,x,y,Vmag\n").find("no right ascension"), std::string::npos);
     EXPECT_NE(failure_of("ra,dec,parallax\n", 2016.0).find("no magnitude"), std::string::npos);
     EXPECT_NE(failure_of("ra\tdec\tVmag\nrad\trad\tmag\n---\t---\t---\n", 2016.0).find("\"rad\""), std::string::npos);
     EXPECT_NE(failure_of("ra\tdec\tVmag\tpmra\ndeg\tdeg\tmag\tkm/s\n---\t---\t---\t---\n", 2016.0).find("km/s"),
               std::string::npos);
+    // A unit in the archive's block form is the column's own.
+    EXPECT_NE(failure_of("# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n" +
+                             archive_column("ra", "float64", "rad", "pos.eq.ra") + "ra,dec,phot_g_mean_mag\n",
+                         2016.0)
+                  .find("\"rad\""),
+              std::string::npos);
     EXPECT_FALSE(names_a_position(read_table_head("SAO-layout star catalogue, synthetic\n", true)));
     EXPECT_FALSE(names_a_position(read_table_head("ra dec Vmag\n", true)));
+}
+
+// The forms that only a table has, whatever its header row names; every
+// other text is a table only by the names of a position.
+TEST(TableHeader, FormsOfTheirOwnAreTablesThoughTheyNameNoPosition) {
+    const std::string names = "RAICRS\tDEICRS\tHIP\tVmag\n";
+    struct form_case {
+        const char* what;
+        std::string text;
+        bool own_form;
+    };
+    const form_case cases[] = {
+        {"ECSV", "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: source_id, datatype: int64}\nsource_id\n1\n", true},
+        {"ECSV without a header row", "# %ECSV 1.0\n# ---\n", true},
+        {"ECSV after a byte-order mark", "\xEF\xBB\xBF# %ECSV 1.0\nsource_id\n", true},
+        {"the service's units and dashes rows", names + "deg\tdeg\t\tmag\n-----\t-----\t---\t---\n1\t2\t3\t4\n", true},
+        {"a units row of tabs alone", names + "\t\t\t\n-----\t-----\t---\t---\n", true},
+        {"a comment among them", names + "# units\ndeg\tdeg\t\tmag\n-----\t-----\t---\t---\n", true},
+        {"fewer dash groups than columns", names + "deg\tdeg\t\tmag\n-----\t-----\n", false},
+        {"dashes under a comma-separated row", "RAICRS,DEICRS\ndeg,deg\n-----,-----\n", false},
+        {"no units row", names + "-----\t-----\t---\t---\n1\t2\t3\t4\n", false},
+        {"%ECSV further down", "# made by hand\n# %ECSV 1.0\nsource_id\n", false},
+        {"a layout's text", "SAO-layout star catalogue, synthetic\n-----\n     1 00 00 00.000\n", false},
+    };
+    for (const form_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const table_head head = read_table_head(c.text, true);
+        EXPECT_EQ(has_a_tables_own_form(head), c.own_form);
+        EXPECT_FALSE(names_a_position(head));
+        // Taken as a table, such a text is refused in words.
+        if (c.own_form) {
+            EXPECT_FALSE(failure_of(c.text, 2016.0).empty());
+        }
+    }
+    // Cut short under a tab-separated header row naming no position, the
+    // form may still come.
+    EXPECT_TRUE(read_table_head(std::string_view(cases[3].text).substr(0, names.size() + 4), false).may_go_on);
+    EXPECT_FALSE(read_table_head(std::string_view("ra\tdec\tVmag\n10\t"), false).may_go_on);
+    // Binary records whose bytes happen to hold a tab and line breaks are
+    // read no further.
+    EXPECT_FALSE(read_table_head(std::string_view("\x01\x02\t\x03\n\x04\x05\n\x06"), false).may_go_on);
 }
 
 // ---------------------------------------------------------------------------
@@ -355,6 +513,63 @@ TEST(TableRows, ServiceCsvWithVAndSpectralType) {
                    {"colour where no type", "1,2,3.04,,1.5", 30, nullptr, 1, 2, letter(6), false},
                },
                2000);
+}
+
+// A byte-order mark, as spreadsheet programs write it, is no part of the
+// head, and the file's first row that it stands before is passed over.
+TEST(TableRows, AByteOrderMarkBeforeAFilesFirstRowIsPassedOver) {
+    for (const std::string& text : {gaia_bulk, service_tsv, std::string("ra,dec,phot_g_mean_mag\n")}) {
+        const std::string marked = "\xEF\xBB\xBF" + text;
+        SCOPED_TRACE(text.substr(0, 20));
+        const table_head head = read_table_head(marked, true);
+        const table_head plain = read_table_head(text, true);
+        EXPECT_EQ(head.header_row, plain.header_row);
+        EXPECT_EQ(head.ecsv, plain.ecsv);
+        EXPECT_EQ(head.separator, plain.separator);
+        const table_layout l = layout_of(marked, 2016.0);
+        EXPECT_TRUE(read_table_record(marked.substr(0, marked.find('\n')), l, 1, 2016.0).passed_over);
+    }
+}
+
+// Without a column of BP - RP, the difference of the band magnitudes, as
+// Gaia DR3 gives bp_rp: phot_bp_mean_mag - phot_rp_mean_mag.
+TEST(TableRows, BpRpFromTheBandMagnitudes) {
+    const table_layout l = layout_of("source_id,ra,dec,phot_g_mean_mag,phot_bp_mean_mag,phot_rp_mean_mag,ruwe\n", 2016.0);
+    EXPECT_TRUE(l.has_bp_rp());
+    check_rows(l,
+               {
+                   {"11.25 - 10.25 is 1.0: V = 10 + 0.21414", "1,10,20,10.0,11.25,10.25,1.0", 102, nullptr, 10, 20,
+                    letter(5), false},
+                   {"no RP: V is G, and noted", "2,10,20,10.0,11.25,,1.0", 100, nullptr, 10, 20, no_colour_class, true},
+                   {"the difference outside the range", "3,10,20,10.0,16.0,10.5,1.0", 100, nullptr, 10, 20,
+                    no_colour_class, true},
+                   {"a band that is no number", "4,10,20,10.0,x,10.25,1.0", 999, "phot_bp_mean_mag", 0, 0, 0, false},
+               },
+               2016.0);
+    // The service's names; a column of BP - RP comes first; one band alone
+    // gives none.
+    EXPECT_TRUE(layout_of("RA_ICRS,DE_ICRS,Gmag,BPmag,RPmag\n", 2016.0).has(role_bp_mag));
+    const table_layout both = layout_of("ra,dec,phot_g_mean_mag,phot_bp_mean_mag,phot_rp_mean_mag,bp_rp\n", 2016.0);
+    EXPECT_EQ(both.column[role_bp_rp], 5);
+    EXPECT_FALSE(both.has(role_bp_mag));
+    EXPECT_FALSE(layout_of("ra,dec,phot_g_mean_mag,phot_bp_mean_mag\n", 2016.0).has_bp_rp());
+}
+
+// A table of V and G: a row's blank V is taken from its G, as in a table
+// without V; a row without either is rejected.
+TEST(TableRows, ABlankVIsTakenFromG) {
+    const table_layout l = layout_of("RA_ICRS,DE_ICRS,Vmag,Gmag,BP-RP\n", 2016.0);
+    check_rows(l,
+               {
+                   {"V given", "10,20,5.5,5.3,1.0", 55, nullptr, 10, 20, letter(5), false},
+                   {"V blank: from G and BP-RP", "10,20,,10.0,1.0", 102, nullptr, 10, 20, letter(5), false},
+                   {"V blank, no BP-RP: V is G, and noted", "10,20,,8.0,", 80, nullptr, 10, 20, no_colour_class,
+                    true},
+                   {"no magnitude at all", "10,20,,,1.0", 999, "Vmag", 0, 0, 0, false},
+                   {"V no number", "10,20,x,8.0,1.0", 999, "Vmag", 0, 0, 0, false},
+                   {"V blank, G no number", "10,20,,x,1.0", 999, "Gmag", 0, 0, 0, false},
+               },
+               2016.0);
 }
 
 // The vectorised field scan against the plain one, over rows of random
