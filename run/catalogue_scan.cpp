@@ -165,6 +165,7 @@ public:
         for (std::thread& t : helpers_) t.join();
         // No thread that could start one is left.
         for (std::thread& t : readers_) t.join();
+        put_staged();
         scan_result result{error_, failed_name_, failure_message_, format_, {}};
         if (error_ == 0 && reader_) result.notes = reader_->closing_notes(noted_);
         return result;
@@ -205,6 +206,8 @@ private:
     void group_by_band(chunk& c) const;
     void merge_in_order();
     void merge(chunk& c);
+    void take_records(const chunk& c);
+    void put_staged();
     void report_progress();
     void fail(int error) {
         if (error_ == 0) error_ = error;
@@ -282,6 +285,13 @@ private:
     std::size_t merged_file_ = SIZE_MAX;
     std::int64_t lines_of_file_ = 0;  // merged lines of that file
     std::int64_t counted_of_file_ = 0;  // of them, the ones the reader counted
+    // Merged records not yet in a piece, in line order, with their bands;
+    // the count of events before the first of them.
+    std::vector<star_record> staged_;
+    std::vector<std::uint8_t> staged_bands_;
+    std::size_t staged_first_event_ = 0;
+    std::vector<star_record> grouped_;
+    std::vector<std::uint32_t> next_;
 };
 
 bool scan::open_next_file() {
@@ -654,17 +664,13 @@ void scan::merge(chunk& c) {
         // A number within the file counts the file's records before it.
         if (reader_->numbers_within_file() && counted_before > 0)
             for (star_record& r : c.grouped) add_to_number(r, static_cast<std::uint64_t>(counted_before));
-        const auto base = static_cast<std::uint32_t>(out_.stars.size());
-        if (!c.grouped.empty()) {
-            out_.pieces.push_back({base, out_.events.size()});
-            out_.band_starts.append(c.band_starts.data(), c.band_starts.size());
-        }
+        const auto base = static_cast<std::uint32_t>(out_.stars.size() + staged_.size());
+        if (!c.grouped.empty()) take_records(c);
         for (every_pass_event e : c.events) {
             e.before += base;
             out_.events.push_back(e);
         }
         for (auto [index, fault] : c.encode_faults) out_.encode_faults.emplace_back(index + base, fault);
-        out_.stars.append(c.grouped.data(), c.grouped.size());
         out_.bands.append(c.bands.data(), c.bands.size());
         out_.rejected_lines += static_cast<std::int64_t>(c.rejects.size());
         noted_ += c.noted;
@@ -683,6 +689,50 @@ void scan::merge(chunk& c) {
         after_fault_ = c.ended_by_fault;
     }
     text_ended_ = c.ended_by_nul;
+}
+
+// A chunk's records become a piece of their own when they are many; a few
+// wait, in line order, with those of the next chunks until together they
+// are, and are then grouped by band as one piece. Each piece costs a start
+// for every band, and a pass a span for each of its bands that holds stars:
+// a piece for every chunk of a catalogue whose rows are nearly all dropped
+// (a magnitude limit over Gaia's files) would make memory grow with the
+// rows read, not with the stars kept.
+void scan::take_records(const chunk& c) {
+    const std::size_t bands = out_.band_count;
+    const std::size_t enough = 4 * (bands + 1);
+    if (staged_.empty() && c.grouped.size() >= enough) {
+        out_.pieces.push_back({out_.stars.size(), out_.events.size()});
+        out_.band_starts.append(c.band_starts.data(), c.band_starts.size());
+        out_.stars.append(c.grouped.data(), c.grouped.size());
+        return;
+    }
+    if (staged_.empty()) staged_first_event_ = out_.events.size();
+    // Back to line order: each band's records lie in line order from its
+    // start.
+    next_.assign(c.band_starts.begin(), c.band_starts.end() - 1);
+    const std::size_t at = staged_.size();
+    staged_.resize(at + c.grouped.size());
+    staged_bands_.insert(staged_bands_.end(), c.bands.begin(), c.bands.end());
+    for (std::size_t i = 0; i < c.bands.size(); ++i) staged_[at + i] = c.grouped[next_[c.bands[i]]++];
+    if (staged_.size() >= enough) put_staged();
+}
+
+// The records waiting, grouped by band as one piece.
+void scan::put_staged() {
+    if (staged_.empty()) return;
+    const std::size_t bands = out_.band_count;
+    std::vector<std::uint32_t> starts(bands + 1, 0);
+    for (const std::uint8_t b : staged_bands_) ++starts[b + 1];
+    for (std::size_t b = 1; b <= bands; ++b) starts[b] += starts[b - 1];
+    grouped_.resize(staged_.size());
+    next_.assign(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < staged_.size(); ++i) grouped_[next_[staged_bands_[i]]++] = staged_[i];
+    out_.pieces.push_back({out_.stars.size(), staged_first_event_});
+    out_.band_starts.append(starts.data(), starts.size());
+    out_.stars.append(grouped_.data(), grouped_.size());
+    staged_.clear();
+    staged_bands_.clear();
 }
 
 void scan::merge_in_order() {

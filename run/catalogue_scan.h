@@ -98,9 +98,10 @@ private:
 
 // What one reading of a catalogue keeps for its band passes.
 //
-// The catalogue is read in pieces of lines. Each kept star has a place in
-// line order, counted over the whole catalogue; the stars of one piece hold
-// the places from its `first_star` on. Within a piece the records are grouped
+// The catalogue is read in chunks of lines, whose stars are kept in pieces:
+// a chunk's own, or those of several chunks in a row that keep few. Each
+// kept star has a place in line order, counted over the whole catalogue; the
+// stars of one piece hold the places from its `first_star` on. Within a piece the records are grouped
 // by band, each band's in line order, so that a pass reads every piece's
 // share of its band as one run.
 struct scanned_catalogue {

@@ -337,5 +337,47 @@ TEST_F(CatalogueStream, CompressedFileReadAheadGivesWhatThePlainTextGives) {
     }
 }
 
+TEST_F(CatalogueStream, PiecesFollowTheStarsKeptNotTheChunksRead) {
+    // Nearly every row fainter than the limit, as a magnitude limit leaves a
+    // Gaia file: 1 star in 50 kept, read a few lines to a chunk.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20000; ++i) {
+        star_fields f;
+        f.number = std::to_string(i + 1);
+        f.magnitude = i % 50 == 0 ? std::to_string(2 + i % 9) + "." + std::to_string(i % 7) : "15.0";
+        lines.push_back(testing::sao_line(f));
+    }
+    write_file("faint.txt", testing::catalogue_text(lines));
+    const auto scan_of = [&](scan_setting setting) {
+        catalogue_input input;
+        input.files.push_back({"faint.txt", false, nullptr, 0});
+        auto scanned = std::make_unique<scanned_catalogue>();
+        EXPECT_EQ(scan_catalogue(input, reading_options{}, 2016, band_groups(0.1, 12.0), setting, nullptr, {},
+                                 *scanned)
+                      .error,
+                  0);
+        return scanned;
+    };
+    const auto band_by_band = [](const scanned_catalogue& c) {
+        std::vector<star_record> stars;
+        for (std::size_t band = 0; band < c.band_count; ++band)
+            for (std::size_t p = 0; p < c.pieces.size(); ++p) {
+                const auto run = c.run_of(p, band);
+                for (std::uint32_t i = 0; i < run.count; ++i) stars.push_back(c.stars[run.first + i]);
+            }
+        return stars;
+    };
+    const auto whole = scan_of(scan_setting{1, 8u << 20});
+    ASSERT_EQ(whole->stars.size(), 400u);
+    for (const scan_setting setting : {scan_setting{1, 600}, scan_setting{3, 520}, scan_setting{2, 5000}}) {
+        SCOPED_TRACE(std::to_string(setting.threads) + " threads, chunks of " + std::to_string(setting.chunk_bytes));
+        const auto small = scan_of(setting);
+        EXPECT_EQ(band_by_band(*small), band_by_band(*whole));
+        // A band start for each band of each piece: no more of them than
+        // stars kept, beside one piece's.
+        EXPECT_LE(small->pieces.size() * (small->band_count + 1), small->stars.size() + small->band_count + 1);
+    }
+}
+
 }  // namespace
 }  // namespace tavirconv
