@@ -61,4 +61,17 @@ inline record_settings take_record_settings(input_reader& in) {
     return s;
 }
 
+// The rest of an input as a text that describes records (a ReadMe, a
+// table's head) up to the first NUL, and the records after it.
+struct described_records {
+    std::string_view text;
+    std::string_view records;
+};
+
+inline described_records take_described_records(const input_reader& in) {
+    const std::string_view rest = in.rest();
+    const std::size_t nul = rest.find('\0');
+    return {rest.substr(0, nul), nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1)};
+}
+
 }  // namespace tavirconv::fuzzing

@@ -79,10 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 13) return 0;
     fuzzing::input_reader in(data, size);
     const fuzzing::record_settings settings = fuzzing::take_record_settings(in);
-    std::string_view rest = in.rest();
-    const std::size_t nul = rest.find('\0');
-    const std::string_view text = rest.substr(0, nul);
-    std::string_view rows = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
+    const auto [text, described] = fuzzing::take_described_records(in);
+    std::string_view rows = described;
 
     const table_head head = read_table_head(text, true);
     FUZZ_CHECK(head.complete && !head.may_go_on);
