@@ -156,8 +156,9 @@ bool read_column_key(std::string_view key_line, table_head& head) {
 bool read_ecsv_line(std::string_view body, table_head& head, ecsv_reading& e) {
     const std::string_view yaml = body.starts_with(' ') ? body.substr(1) : body;
     const std::size_t indent = yaml.find_first_not_of(' ');
-    if (indent == std::string_view::npos) return true;
     const std::string_view t = trim(yaml);
+    // Blanks and tabs alone say nothing.
+    if (t.empty()) return true;
     const bool dash = t.front() == '-' && (t.size() == 1 || t[1] == ' ');
     if (indent == 0 && !dash) {
         // A key of the header itself.

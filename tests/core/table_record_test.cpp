@@ -189,6 +189,10 @@ TEST(TableHeader, EcsvColumnsGiveTheirUnitsInEachForm) {
          "# - {name: source_id, datatype: int64}\n# - {name: ra, unit: deg, datatype: float64}\n"
          "# - {name: pmra, unit: mas / yr, datatype: float64, description: 'unit: deg'}\n",
          "mas / yr"},
+        {"the archive's, with comment lines of blanks and tabs alone among the keys",
+         archive_column("source_id", "int64", "", "meta.id") + "#\t\n" + archive_column("ra", "float64", "deg", "pos.eq.ra") +
+             "# -\n# \t \n#   name: pmra\n#\t\n#   unit: mas.yr**-1\n",
+         "mas.yr**-1"},
         {"block style, the name on the dash's line",
          "# - name: source_id\n#   datatype: int64\n# - name: ra\n#   unit: deg\n"
          "# - name: pmra\n#   datatype: float64\n#   unit: mas.yr**-1\n",
