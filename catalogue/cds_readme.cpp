@@ -25,8 +25,6 @@ bool starts_with_ci(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-bool equal_ci(std::string_view a, std::string_view b) { return a.size() == b.size() && starts_with_ci(a, b); }
-
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
@@ -311,6 +309,8 @@ char cds_column::format_letter() const {
         if (!is_digit(c)) return c;
     return 0;
 }
+
+bool equal_ci(std::string_view a, std::string_view b) { return a.size() == b.size() && starts_with_ci(a, b); }
 
 std::string_view without_gz(std::string_view name) {
     if (name.size() > 3 && equal_ci(name.substr(name.size() - 3), ".gz")) name.remove_suffix(3);

@@ -59,6 +59,9 @@ bool is_layout_catalogue(const cds_readme& r);
 // parts ("tyc2.dat" for "tyc2.dat.00"). Letter case does not count.
 const cds_file_description* describe_file(const cds_readme& r, std::string_view base_name);
 
+// Whether two texts hold the same letters, their case aside.
+bool equal_ci(std::string_view a, std::string_view b);
+
 // A data file's name without its ".gz" (in any letter case).
 std::string_view without_gz(std::string_view name);
 

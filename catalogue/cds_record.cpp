@@ -36,12 +36,6 @@ const cds_column* labelled(const cds_file_description& d, std::string_view label
     return nullptr;
 }
 
-bool same_letters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool is_year(std::string_view t) {
     std::size_t i = 0;
     while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
@@ -71,14 +65,14 @@ std::string older_equinox(const cds_column& c) {
         if (word.empty()) continue;
         const std::string_view previous = before;
         before = word;
-        if (same_letters(previous, "epoch") || same_letters(previous, "ep")) continue;
-        if (same_letters(word, "J2000") || same_letters(word, "ICRS") || same_letters(word, "FK5")) return {};
+        if (equal_ci(previous, "epoch") || equal_ci(previous, "ep")) continue;
+        if (equal_ci(word, "J2000") || equal_ci(word, "ICRS") || equal_ci(word, "FK5")) return {};
         if (!older.empty()) continue;
-        if (same_letters(word, "FK4")) {
+        if (equal_ci(word, "FK4")) {
             older = "FK4";
         } else if ((word[0] == 'B' || word[0] == 'b') && is_year(word.substr(1)) && word.substr(1) < "2000") {
             older = "B" + std::string(word.substr(1));
-        } else if (same_letters(previous, "equinox") && is_year(word) && word < "2000") {
+        } else if (equal_ci(previous, "equinox") && is_year(word) && word < "2000") {
             older = std::string(word);
         }
     }

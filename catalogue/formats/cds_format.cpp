@@ -4,7 +4,6 @@
 // stay with their layouts, and files that another format knows by their own
 // bytes stay with it.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -168,20 +167,15 @@ public:
         }
         // The data centre offers each file plain and compressed: both in one
         // folder would give every star twice.
-        std::vector<std::string> plain;
-        for (const std::string& n : stars) {
-            std::string p(without_gz(base_name(n)));
-            for (char& c : p) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            const auto twin = std::find(plain.begin(), plain.end(), p);
-            if (twin != plain.end()) {
+        for (std::size_t i = 0; i < stars.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j) {
+                const std::string a = base_name(stars[j]), b = base_name(stars[i]);
+                if (!equal_ci(without_gz(a), without_gz(b))) continue;
                 failure = {0, folder_of(names.front()),
-                           "The folder holds the same file plain and compressed: " +
-                               base_name(stars[static_cast<std::size_t>(twin - plain.begin())]) + ", " + base_name(n) +
+                           "The folder holds the same file plain and compressed: " + a + ", " + b +
                                ". Name the one to convert, or remove the other."};
                 return false;
             }
-            plain.push_back(std::move(p));
-        }
         names = std::move(stars);
         return true;
     }
