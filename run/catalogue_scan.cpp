@@ -290,8 +290,10 @@ private:
     std::vector<star_record> staged_;
     std::vector<std::uint8_t> staged_bands_;
     std::size_t staged_first_event_ = 0;
+    // Room for grouping them: their band starts, each band's next place, and
+    // the records grouped.
+    std::vector<std::uint32_t> staged_starts_, next_;
     std::vector<star_record> grouped_;
-    std::vector<std::uint32_t> next_;
 };
 
 bool scan::open_next_file() {
@@ -611,12 +613,19 @@ void scan::convert(chunk& c) const {
     group_by_band(c);
 }
 
+// Where each band's records start when records of these bands are grouped
+// by band, and then their count: band_count + 1 numbers.
+void count_band_starts(const std::vector<std::uint8_t>& bands, std::size_t band_count,
+                       std::vector<std::uint32_t>& starts) {
+    starts.assign(band_count + 1, 0);
+    for (const std::uint8_t band : bands) ++starts[band + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+}
+
 // A counting sort: each band's records together, in line order.
 void scan::group_by_band(chunk& c) const {
     std::vector<std::uint32_t>& starts = c.band_starts;
-    starts.assign(bands_.count() + 1, 0);
-    for (const std::uint8_t band : c.bands) ++starts[band + 1];
-    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    count_band_starts(c.bands, bands_.count(), starts);
     // All in one band, as at a large step nearly every chunk is: line
     // order is band order, and the records are taken as they are.
     const std::size_t kept = c.stars.size();
@@ -721,15 +730,12 @@ void scan::take_records(const chunk& c) {
 // The records waiting, grouped by band as one piece.
 void scan::put_staged() {
     if (staged_.empty()) return;
-    const std::size_t bands = out_.band_count;
-    std::vector<std::uint32_t> starts(bands + 1, 0);
-    for (const std::uint8_t b : staged_bands_) ++starts[b + 1];
-    for (std::size_t b = 1; b <= bands; ++b) starts[b] += starts[b - 1];
+    count_band_starts(staged_bands_, out_.band_count, staged_starts_);
     grouped_.resize(staged_.size());
-    next_.assign(starts.begin(), starts.end() - 1);
+    next_.assign(staged_starts_.begin(), staged_starts_.end() - 1);
     for (std::size_t i = 0; i < staged_.size(); ++i) grouped_[next_[staged_bands_[i]]++] = staged_[i];
     out_.pieces.push_back({out_.stars.size(), staged_first_event_});
-    out_.band_starts.append(starts.data(), starts.size());
+    out_.band_starts.append(staged_starts_.data(), staged_starts_.size());
     out_.stars.append(grouped_.data(), grouped_.size());
     staged_.clear();
     staged_bands_.clear();

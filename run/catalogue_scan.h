@@ -100,10 +100,10 @@ private:
 //
 // The catalogue is read in chunks of lines, whose stars are kept in pieces:
 // a chunk's own, or those of several chunks in a row that keep few. Each
-// kept star has a place in line order, counted over the whole catalogue; the
-// stars of one piece hold the places from its `first_star` on. Within a piece the records are grouped
-// by band, each band's in line order, so that a pass reads every piece's
-// share of its band as one run.
+// kept star has a place in line order, counted over the whole catalogue;
+// the stars of one piece hold the places from its `first_star` on. Within a
+// piece the records are grouped by band, each band's in line order, so that
+// a pass reads every piece's share of its band as one run.
 struct scanned_catalogue {
     struct piece {
         std::uint64_t first_star;
